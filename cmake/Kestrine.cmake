@@ -1,0 +1,35 @@
+# Helpers shared by every folder.
+
+# kestrine_library(NAME SOURCES... [DEPS libs...])
+# A static library whose folder is on its users' include path, so that kit
+# headers are included the Be way: #include <Message.h>.
+function(kestrine_library name)
+	cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+	add_library(${name} STATIC ${ARG_SOURCES})
+	target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+	if(ARG_DEPS)
+		target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+	endif()
+endfunction()
+
+# kestrine_test(NAME SOURCES... DEPS libs... [LABELS labels...] [TIMEOUT s])
+# One GoogleTest executable registered as one ctest test.
+# Labels: unit, integration, e2e (needs Xvfb), tsan (also run under
+# ThreadSanitizer).
+function(kestrine_test name)
+	cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+	add_executable(${name} ${ARG_SOURCES})
+	target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main
+		GTest::gmock Threads::Threads)
+	target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
+	add_test(NAME ${name} COMMAND ${name})
+	if(NOT ARG_TIMEOUT)
+		set(ARG_TIMEOUT 120)
+	endif()
+	set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+		LABELS "${ARG_LABELS}"
+		ENVIRONMENT "KESTRINE_SOURCE_DIR=${PROJECT_SOURCE_DIR};KESTRINE_BUILD_DIR=${PROJECT_BINARY_DIR}")
+	if("tsan" IN_LIST ARG_LABELS)
+		set_property(GLOBAL APPEND PROPERTY KESTRINE_TSAN_TESTS ${name})
+	endif()
+endfunction()

@@ -1,0 +1,34 @@
+#pragma once
+
+// A reference to a directory entry: the device and inode of the directory
+// that holds it, and its name there. The entry itself need not exist.
+
+#include <sys/types.h>
+
+#include <SupportDefs.h>
+
+struct entry_ref {
+	entry_ref() = default;
+	entry_ref(dev_t device, ino_t directory, const char* name);
+	entry_ref(const entry_ref& other);
+	entry_ref(entry_ref&& other) noexcept;
+	~entry_ref();
+
+	entry_ref& operator=(const entry_ref& other);
+	entry_ref& operator=(entry_ref&& other) noexcept;
+
+	status_t set_name(const char* name);
+
+	// Two references are equal when they name the same entry: same device,
+	// same directory, same name byte for byte.
+	bool operator==(const entry_ref& other) const;
+	bool operator!=(const entry_ref& other) const { return !(*this == other); }
+
+	dev_t device = -1;
+	ino_t directory = static_cast<ino_t>(-1);
+	char* name = nullptr;	// owned
+};
+
+// Sets ref to the entry that path names. The entry need not exist, but the
+// directory that would hold it must.
+status_t get_ref_for_path(const char* path, entry_ref* ref);

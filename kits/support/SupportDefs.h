@@ -1,0 +1,32 @@
+#pragma once
+
+// Fixed-width integer types, status_t and the small helpers every kit uses.
+
+#include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
+
+#include <Errors.h>
+
+typedef int8_t int8;
+typedef uint8_t uint8;
+typedef int16_t int16;
+typedef uint16_t uint16;
+typedef int32_t int32;
+typedef uint32_t uint32;
+typedef int64_t int64;
+typedef uint64_t uint64;
+
+typedef int32 status_t;
+typedef int64 bigtime_t;
+typedef uint32 type_code;
+typedef int32 thread_id;
+typedef int32 team_id;
+
+const bigtime_t B_INFINITE_TIMEOUT = INT64_MAX;
+
+// Microseconds on a monotonic clock.
+bigtime_t system_time();
+
+// The Be status that matches a POSIX errno value.
+status_t status_from_errno(int error);
