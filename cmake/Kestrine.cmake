@@ -5,6 +5,13 @@
 # headers are included the Be way: #include <Message.h>.
 function(kestrine_library name)
 	cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+	if(NOT ARG_SOURCES)
+		# A layer whose sources are still to come: headers only.
+		add_library(${name} INTERFACE)
+		target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+		target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+		return()
+	endif()
 	add_library(${name} STATIC ${ARG_SOURCES})
 	target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 	if(ARG_DEPS)
