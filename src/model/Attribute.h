@@ -1,0 +1,48 @@
+#pragma once
+
+// One typed attribute of a node, held in memory. A plain record: the other
+// layers read its fields directly, and nothing outside this class changes a
+// record once it is built.
+//
+// Invariant: data is null exactly when size is 0. The data array is owned by
+// the record alone (new[] of exactly size bytes) and never shared.
+
+#include <memory>
+
+#include <String.h>
+#include <SupportDefs.h>
+
+#include "AttribReadError.h"
+
+class BMessage;
+
+class Attribute {
+public:
+	// Reads one attribute clipboard message ("name", "type", "size", "data").
+	// Throws Exception* ("name not found", "type not found", "size not
+	// found", "data not found", checked in that order); the catcher deletes
+	// it. A record made from a message has ReadNoError.
+	explicit Attribute(const BMessage* message);
+	// Copies size bytes at data; the caller keeps its buffer. A null data or
+	// a size of 0 gives a record without data and with size 0.
+	Attribute(const BString& name, uint32 type, uint32 size, const uint8* data,
+		AttribReadError readStatus);
+	Attribute(const Attribute& other);
+	~Attribute();
+
+	Attribute& operator=(const Attribute& other);
+
+	void Copy(const Attribute& other);
+	void CopyData(const uint8* data, uint32 size);
+
+	// The attribute clipboard message of this record; the caller owns it.
+	std::unique_ptr<BMessage> GetMessage() const;
+
+	bool HasData() const { return data != nullptr; }
+
+	BString name;
+	uint32 type = 0;
+	uint32 size = 0;
+	uint8* data = nullptr;
+	AttribReadError readStatus = ReadNoError;
+};
