@@ -1,0 +1,68 @@
+#pragma once
+
+// Private to the storage kit. Linux cannot open a directory by device and
+// inode, yet an entry_ref holds only those and a name. Every directory that
+// a reference is made in is registered here, so that the reference can be
+// turned back into a descriptor and a path.
+//
+// A registered directory is kept as an O_PATH descriptor. While it is held
+// the inode stays in use, so its number cannot name another directory, the
+// reference follows the directory through renames, and its path is read
+// back from /proc/self/fd. To stay within the process's descriptor limit at
+// most kMaxHeld descriptors are held; the least recently used beyond that
+// are released, keeping their last path and their file handle
+// (name_to_handle_at, which carries the inode generation). Such a directory
+// is reopened by path and accepted only when device, inode and handle still
+// match, so a directory that reused the inode is refused rather than taken
+// for the old one. Only the file systems without file handles fall back to
+// device and inode alone.
+//
+// Thread-safe: any thread may call any member.
+
+#include <sys/types.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include <SupportDefs.h>
+
+class DirectoryRegistry {
+public:
+	static DirectoryRegistry& Default();
+
+	static constexpr size_t kMaxHeld = 256;
+
+	// Records the directory that dirFd (any descriptor of a directory; the
+	// caller keeps it) refers to, and returns its device and inode.
+	status_t Register(int dirFd, dev_t* device, ino_t* directory);
+
+	// A new O_PATH descriptor of the registered directory, which the caller
+	// closes. B_ENTRY_NOT_FOUND when the directory is unknown, was removed,
+	// or cannot be found again.
+	status_t Open(dev_t device, ino_t directory, int* fd);
+
+	// The directory's absolute path as it is now.
+	status_t GetPath(dev_t device, ino_t directory, std::string* path);
+
+	// How many descriptors are held; for tests.
+	size_t CountHeld();
+
+private:
+	struct Record {
+		int fd = -1;			// owned; -1 once released
+		std::string path;		// set when released
+		std::string handle;		// set when released; empty if unsupported
+		uint64 lastUse = 0;
+	};
+	using Key = std::pair<dev_t, ino_t>;
+
+	status_t _Reopen(const Key& key, Record& record);
+	void _ReleaseOldest();
+
+	std::mutex fLock;
+	std::map<Key, Record> fRecords;
+	size_t fHeld = 0;
+	uint64 fClock = 0;
+};
