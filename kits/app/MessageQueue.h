@@ -1,0 +1,59 @@
+#pragma once
+
+// The queue of one looper: first in, first out and unbounded, so that adding
+// never waits for the looper.
+//
+// Contract: any thread may add, Wake and Close; only the looper's thread
+// takes messages and looks at queued ones (FindMessage), so a pointer
+// FindMessage returns stays good until that thread takes the message.
+// Once closed, adding fails with B_BAD_PORT_ID and what was queued is
+// deleted.
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include <SupportDefs.h>
+
+class BMessage;
+
+class BMessageQueue {
+public:
+	enum class Position { Back, Front };
+
+	BMessageQueue();
+	~BMessageQueue();
+
+	BMessageQueue(const BMessageQueue&) = delete;
+	BMessageQueue& operator=(const BMessageQueue&) = delete;
+
+	// token names the handler the message is for (kept for the looper).
+	status_t AddMessage(std::unique_ptr<BMessage> message, int32 token,
+		Position position = Position::Back);
+
+	// Waits until a message is queued, Wake is called or the queue is
+	// closed. Returns the oldest message and its token, or nullptr when
+	// woken or closed with nothing to take.
+	std::unique_ptr<BMessage> NextMessage(int32* token);
+	void Wake();
+	void Close();
+	bool IsClosed() const;
+
+	int32 CountMessages() const;
+	bool IsEmpty() const { return CountMessages() == 0; }
+	// The index-th queued message with that code, or nullptr; still queued.
+	BMessage* FindMessage(uint32 what, int32 index = 0) const;
+
+private:
+	struct Entry {
+		std::unique_ptr<BMessage> message;
+		int32 token;
+	};
+
+	mutable std::mutex fMutex;
+	std::condition_variable fChanged;
+	std::deque<Entry> fEntries;
+	bool fWakePending = false;
+	bool fClosed = false;
+};
