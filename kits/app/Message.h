@@ -9,15 +9,32 @@
 // Flatten and Unflatten use the byte format of docs/message-format.md.
 // Unflatten treats its input as hostile.
 //
+// Limits that keep every message flattenable: names are C strings of at
+// most 255 bytes (longer: B_NAME_TOO_LONG); items of a fixed-size field
+// have at least one byte; an item and a whole flattened message hold at
+// most INT32_MAX bytes; messages nest at most 32 levels, the outermost
+// included (AddMessage of a message that is too deep: B_BAD_VALUE).
+// AddData under B_MESSAGE_TYPE takes flattened bytes and checks them.
+//
+// FindData and FindString hand out pointers into the message, valid until
+// it next changes; item bytes are not aligned. A message passed by pointer
+// (AddMessage, FindMessage ...) stays the caller's.
+//
 // Not thread-safe: a message belongs to one thread at a time.
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include <EntryRef.h>
 #include <String.h>
 #include <SupportDefs.h>
 #include <TypeConstants.h>
+
+namespace BPrivate {
+class MessageReader;
+class MessageWriter;
+}
 
 class BMessage {
 public:
@@ -139,9 +156,30 @@ public:
 	uint32 what = 0;
 
 private:
+	friend class BPrivate::MessageReader;
+	friend class BPrivate::MessageWriter;
+
 	struct Field;
+	struct NameIndex;
+
 	Field* _FindField(const char* name);
 	const Field* _FindField(const char* name) const;
+	Field* _FindField(std::string_view name) const;
+	Field* _AddField(std::unique_ptr<Field> field);
+	void _RemoveField(size_t position);
+	// depth is the levels a message item holds, or kCheckNested to have
+	// B_MESSAGE_TYPE bytes read and checked first.
+	static constexpr int kCheckNested = -1;
+	status_t _AddItem(const char* name, type_code type, const void* data,
+		size_t numBytes, bool isFixedSize, int depth, int32 count = 1);
+	status_t _ReplaceItem(const char* name, type_code type, int32 index,
+		const void* data, size_t numBytes, int depth);
+	static status_t _FlattenNested(const BMessage* message,
+		std::vector<uint8>* bytes, int* depth);
+	// Levels of messages this one holds, itself included.
+	int _Depth() const;
+	template <typename T> status_t _AddValue(const char* name, type_code type,
+		const T& value);
 	status_t _FindItem(const char* name, type_code type, int32 index,
 		const void** data, ssize_t* numBytes) const;
 	template <typename T> status_t _FindValue(const char* name, type_code type,
@@ -150,5 +188,7 @@ private:
 		int32 index, const T& value);
 
 	std::vector<std::unique_ptr<Field>> fFields;
+	// Built once a message has many fields, so lookups stay O(1).
+	std::unique_ptr<NameIndex> fIndex;
 	bool fDropped = false;
 };
