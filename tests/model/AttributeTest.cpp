@@ -1,0 +1,126 @@
+#include <Attribute.h>
+#include <TypeConstants.h>
+
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string
+DataOf(const Attribute& record)
+{
+	if (record.data == nullptr)
+		return "<none>";
+	return std::string(reinterpret_cast<const char*>(record.data), record.size);
+}
+
+
+// The invariant every constructor and copy must leave behind.
+void
+ExpectConsistent(const Attribute& record)
+{
+	EXPECT_EQ(record.data == nullptr, record.size == 0);
+}
+
+}	// namespace
+
+
+TEST(AttributeTest, FieldConstructorTakesAPrivateCopy)
+{
+	uint8 buffer[] = {'a', 'b', 'c', 'd'};
+	struct Case {
+		const uint8* data;
+		uint32 size;
+		std::string expected;
+	} cases[] = {
+		{buffer, 4, "abcd"},
+		{buffer, 2, "ab"},	// only the first size bytes
+		{nullptr, 12, "<none>"},	// a null buffer gives no data and size 0
+		{buffer, 0, "<none>"},
+	};
+	for (const Case& c : cases) {
+		Attribute record("name", B_STRING_TYPE, c.size, c.data, ReadDataError);
+		EXPECT_STREQ(record.name.String(), "name");
+		EXPECT_EQ(record.type, uint32(B_STRING_TYPE));
+		EXPECT_EQ(record.readStatus, ReadDataError);
+		EXPECT_EQ(DataOf(record), c.expected) << c.size;
+		ExpectConsistent(record);
+		EXPECT_NE(record.data, buffer);
+	}
+
+	Attribute record("n", B_RAW_TYPE, 4, buffer, ReadNoError);
+	buffer[0] = 'z';
+	EXPECT_EQ(DataOf(record), "abcd");
+}
+
+
+TEST(AttributeTest, CopiesAreEqualAndIndependent)
+{
+	const uint8 bytes[] = {1, 2, 3};
+	Attribute original("orig", B_RAW_TYPE, 3, bytes, ReadInfoError);
+
+	Attribute copied(original);
+	Attribute assigned("other", B_INT32_TYPE, 1, bytes, ReadNoError);
+	assigned = original;
+	Attribute viaCopy("x", 0, 0, nullptr, ReadNoError);
+	viaCopy.Copy(original);
+
+	for (const Attribute* record : {&copied, &assigned, &viaCopy}) {
+		EXPECT_STREQ(record->name.String(), "orig");
+		EXPECT_EQ(record->type, uint32(B_RAW_TYPE));
+		EXPECT_EQ(record->readStatus, ReadInfoError);
+		EXPECT_EQ(DataOf(*record), DataOf(original));
+		EXPECT_NE(record->data, original.data);
+	}
+
+	original.data[0] = 9;
+	EXPECT_EQ(copied.data[0], 1);
+
+	// Copying a record without data drops the data held before.
+	Attribute empty("empty", B_STRING_TYPE, 0, nullptr, ReadDataError);
+	assigned = empty;
+	EXPECT_EQ(DataOf(assigned), "<none>");
+	ExpectConsistent(assigned);
+	EXPECT_EQ(assigned.readStatus, ReadDataError);
+}
+
+
+TEST(AttributeTest, CopyingItselfChangesNothing)
+{
+	const uint8 bytes[] = {'x', 'y'};
+	Attribute record("self", B_STRING_TYPE, 2, bytes, ReadNoError);
+	const uint8* before = record.data;
+
+	Attribute& alias = record;
+	record = alias;
+	record.Copy(alias);
+	record.CopyData(record.data, record.size);
+
+	EXPECT_EQ(record.data, before);
+	EXPECT_EQ(DataOf(record), "xy");
+	EXPECT_STREQ(record.name.String(), "self");
+}
+
+
+TEST(AttributeTest, CopyDataReplacesTheData)
+{
+	const uint8 bytes[] = {'p', 'q', 'r', 's'};
+	Attribute record("r", B_RAW_TYPE, 4, bytes, ReadNoError);
+
+	record.CopyData(bytes + 1, 2);
+	EXPECT_EQ(DataOf(record), "qr");
+
+	// Bytes from inside the record's own array are copied before it goes.
+	record.CopyData(record.data + 1, 1);
+	EXPECT_EQ(DataOf(record), "r");
+
+	record.CopyData(nullptr, 7);
+	EXPECT_EQ(DataOf(record), "<none>");
+	ExpectConsistent(record);
+
+	record.CopyData(bytes, 0);
+	EXPECT_EQ(DataOf(record), "<none>");
+	ExpectConsistent(record);
+}
