@@ -80,6 +80,7 @@ private:
 	void _InitData(const char* signature);
 	void _BuildLaunchMessages();
 	void _DispatchArgv(BMessage* message);
+	static bool _IsRegistered(BWindow* window);
 
 	BString fSignature;
 	status_t fInitStatus = B_OK;

@@ -35,6 +35,7 @@
 // BApplication runs its loop in the thread that calls Run() and is never
 // deleted by Quit(); see Application.h.
 
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -96,7 +97,7 @@ public:
 	void SetPreferredHandler(BHandler* handler);
 
 	bool Lock();
-	// B_OK, B_TIMED_OUT, or B_BAD_VALUE once the looper is quitting.
+	// B_OK, B_TIMED_OUT, or B_BAD_PORT_ID once the looper is quitting.
 	status_t LockWithTimeout(bigtime_t timeout);
 	void Unlock();
 	// True when the calling thread holds the lock.
@@ -115,11 +116,13 @@ private:
 	enum class LoopThread { Own, Caller };
 
 	static void _ThreadEntry(BLooper* looper,
-		std::shared_ptr<BPrivate::LooperPort> port);
+		std::shared_ptr<BPrivate::LooperPort> port, std::promise<void> started);
 	void _Loop();
 	void _DispatchNext(std::unique_ptr<BMessage> message, int32 token);
 	BHandler* _ResolveTarget(int32 token);
 	status_t _Post(std::unique_ptr<BMessage> message, int32 token);
+	// Ahead of everything queued, for the looper itself.
+	status_t _PostFirst(std::unique_ptr<BMessage> message);
 	void _Close();
 	void _UnlockFully();
 	bool _IsLoopThread() const;

@@ -1,0 +1,332 @@
+#include <Application.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include <unistd.h>
+
+#include <AppDefs.h>
+#include <EntryRef.h>
+#include <Message.h>
+
+BApplication* be_app = nullptr;
+BMessenger be_app_messenger;
+
+namespace {
+
+struct WindowEntry {
+	BWindow* window;
+	BLooper* looper;
+	BMessenger messenger;
+};
+
+// Process-wide and never destroyed: window threads may still unregister
+// while static destructors run.
+struct ProcessState {
+	std::mutex mutex;
+	std::vector<WindowEntry> windows;
+	std::vector<std::string> arguments;
+};
+
+ProcessState&
+State()
+{
+	static ProcessState* state = new ProcessState;
+	return *state;
+}
+
+}	// namespace
+
+
+BApplication::BApplication(const char* signature)
+	:
+	BLooper("application")
+{
+	_InitData(signature);
+}
+
+
+BApplication::BApplication(const char* signature, status_t* error)
+	:
+	BLooper("application")
+{
+	_InitData(signature);
+	if (error != nullptr)
+		*error = fInitStatus;
+}
+
+
+BApplication::~BApplication()
+{
+	if (be_app == this) {
+		be_app = nullptr;
+		be_app_messenger = BMessenger();
+	}
+}
+
+
+void
+BApplication::_InitData(const char* signature)
+{
+	fLoopThread = LoopThread::Caller;
+	fSignature.SetTo(signature != nullptr ? signature : "");
+	static const char kPrefix[] = "application/";
+	if (signature == nullptr || strncasecmp(signature, kPrefix, sizeof(kPrefix) - 1) != 0
+		|| signature[sizeof(kPrefix) - 1] == '\0')
+		fInitStatus = B_BAD_VALUE;
+	if (be_app != nullptr) {
+		assert(!"a second BApplication while one exists");
+		fInitStatus = B_NOT_ALLOWED;
+		return;
+	}
+	be_app = this;
+	be_app_messenger = BMessenger(this);
+
+	// The single-launch check belongs here, once the launch messages exist:
+	// a second instance hands them to the first and ends. The display
+	// connection is opened here too, before any window can be created.
+	_BuildLaunchMessages();
+}
+
+
+void
+BApplication::SetArguments(int argc, const char* const* argv)
+{
+	ProcessState& state = State();
+	std::lock_guard<std::mutex> guard(state.mutex);
+	state.arguments.clear();
+	for (int i = 0; i < argc && argv != nullptr && argv[i] != nullptr; i++)
+		state.arguments.emplace_back(argv[i]);
+}
+
+
+void
+BApplication::_BuildLaunchMessages()
+{
+	std::vector<std::string> arguments;
+	{
+		ProcessState& state = State();
+		std::lock_guard<std::mutex> guard(state.mutex);
+		arguments = state.arguments;
+	}
+	if (arguments.size() <= 1)
+		return;
+
+	auto argvMessage = std::make_unique<BMessage>(B_ARGV_RECEIVED);
+	argvMessage->AddInt32("argc", static_cast<int32>(arguments.size()));
+	for (const std::string& argument : arguments)
+		argvMessage->AddString("argv", argument.c_str());
+	if (char* cwd = get_current_dir_name()) {
+		argvMessage->AddString("cwd", cwd);
+		free(cwd);
+	}
+
+	std::string program = arguments[0];
+	size_t slash = program.rfind('/');
+	if (slash != std::string::npos)
+		program.erase(0, slash + 1);
+
+	auto refsMessage = std::make_unique<BMessage>(B_REFS_RECEIVED);
+	for (size_t i = 1; i < arguments.size(); i++) {
+		entry_ref ref;
+		status_t status = get_ref_for_path(arguments[i].c_str(), &ref);
+		if (status == B_OK)
+			status = refsMessage->AddRef("refs", &ref);
+		if (status != B_OK) {
+			// Command-line misuse: the one thing the kits tell stderr.
+			fprintf(stderr, "%s: %s: %s\n", program.c_str(), arguments[i].c_str(),
+				strerror_status(status));
+		}
+	}
+
+	fLaunchMessages.push_back(std::move(argvMessage));
+	if (!refsMessage->IsEmpty())
+		fLaunchMessages.push_back(std::move(refsMessage));
+}
+
+
+thread_id
+BApplication::Run()
+{
+	Lock();
+	if (fRunCalled) {
+		assert(!"BApplication::Run called twice");
+		Unlock();
+		return B_BAD_THREAD_STATE;
+	}
+	fRunCalled = true;
+	fThread = gettid();
+	fThreadId = std::this_thread::get_id();
+
+	// Ahead of everything posted before Run: the launch messages, then
+	// B_READY_TO_RUN.
+	_PostFirst(std::make_unique<BMessage>(B_READY_TO_RUN));
+	for (auto launch = fLaunchMessages.rbegin(); launch != fLaunchMessages.rend(); ++launch)
+		_PostFirst(std::move(*launch));
+	fLaunchMessages.clear();
+
+	if (fConstructionLockHeld) {
+		fConstructionLockHeld = false;
+		if (CountLocks() >= 2)
+			Unlock();
+	}
+	Unlock();
+
+	_Loop();
+	// The loop ends holding the lock.
+	Unlock();
+	return fThread;
+}
+
+
+void
+BApplication::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	if (handler != this) {
+		BLooper::DispatchMessage(message, handler);
+		return;
+	}
+	switch (message->what) {
+		case B_ARGV_RECEIVED:
+			_DispatchArgv(message);
+			break;
+		case B_REFS_RECEIVED:
+			RefsReceived(message);
+			break;
+		case B_READY_TO_RUN:
+			if (fLaunching) {
+				ReadyToRun();
+				fLaunching = false;
+			}
+			break;
+		case B_ABOUT_REQUESTED:
+			AboutRequested();
+			break;
+		default:
+			BLooper::DispatchMessage(message, handler);
+			break;
+	}
+}
+
+
+void
+BApplication::_DispatchArgv(BMessage* message)
+{
+	// Copies, so that the hook may change the strings it is handed.
+	std::vector<std::string> strings;
+	const char* string = nullptr;
+	for (int32 i = 0; message->FindString("argv", i, &string) == B_OK; i++)
+		strings.emplace_back(string);
+	std::vector<char*> argv;
+	for (std::string& argument : strings)
+		argv.push_back(argument.data());
+	argv.push_back(nullptr);
+	ArgvReceived(static_cast<int32>(strings.size()), argv.data());
+}
+
+
+bool
+BApplication::QuitRequested()
+{
+	std::vector<WindowEntry> windows;
+	{
+		ProcessState& state = State();
+		std::lock_guard<std::mutex> guard(state.mutex);
+		windows = state.windows;
+	}
+	for (const WindowEntry& entry : windows) {
+		// Gone meanwhile: its looper no longer locks.
+		if (!entry.messenger.LockTarget())
+			continue;
+		if (!_IsRegistered(entry.window)) {
+			entry.looper->Unlock();
+			continue;
+		}
+		if (entry.looper->QuitRequested())
+			entry.looper->Quit();
+		else
+			entry.looper->Unlock();
+	}
+	return CountWindows() == 0;
+}
+
+
+void
+BApplication::ReadyToRun()
+{
+}
+
+
+void
+BApplication::ArgvReceived(int32, char**)
+{
+}
+
+
+void
+BApplication::RefsReceived(BMessage*)
+{
+}
+
+
+void
+BApplication::AboutRequested()
+{
+}
+
+
+int32
+BApplication::CountWindows() const
+{
+	ProcessState& state = State();
+	std::lock_guard<std::mutex> guard(state.mutex);
+	return static_cast<int32>(state.windows.size());
+}
+
+
+BWindow*
+BApplication::WindowAt(int32 index) const
+{
+	ProcessState& state = State();
+	std::lock_guard<std::mutex> guard(state.mutex);
+	if (index < 0 || index >= static_cast<int32>(state.windows.size()))
+		return nullptr;
+	return state.windows[index].window;
+}
+
+
+void
+BApplication::AddWindow(BWindow* window, BLooper* looper)
+{
+	if (window == nullptr || looper == nullptr)
+		return;
+	BMessenger messenger(looper);
+	ProcessState& state = State();
+	std::lock_guard<std::mutex> guard(state.mutex);
+	state.windows.push_back(WindowEntry{window, looper, messenger});
+}
+
+
+bool
+BApplication::_IsRegistered(BWindow* window)
+{
+	ProcessState& state = State();
+	std::lock_guard<std::mutex> guard(state.mutex);
+	return std::any_of(state.windows.begin(), state.windows.end(),
+		[window](const WindowEntry& entry) { return entry.window == window; });
+}
+
+
+void
+BApplication::RemoveWindow(BWindow* window)
+{
+	ProcessState& state = State();
+	std::lock_guard<std::mutex> guard(state.mutex);
+	std::erase_if(state.windows,
+		[window](const WindowEntry& entry) { return entry.window == window; });
+}

@@ -1,0 +1,100 @@
+#include <MessageQueue.h>
+
+#include <Message.h>
+
+BMessageQueue::BMessageQueue() = default;
+
+
+BMessageQueue::~BMessageQueue() = default;
+
+
+status_t
+BMessageQueue::AddMessage(std::unique_ptr<BMessage> message, int32 token,
+	Position position)
+{
+	if (message == nullptr)
+		return B_BAD_VALUE;
+	{
+		std::lock_guard<std::mutex> guard(fMutex);
+		if (fClosed)
+			return B_BAD_PORT_ID;
+		Entry entry{std::move(message), token};
+		if (position == Position::Front)
+			fEntries.push_front(std::move(entry));
+		else
+			fEntries.push_back(std::move(entry));
+	}
+	fChanged.notify_one();
+	return B_OK;
+}
+
+
+std::unique_ptr<BMessage>
+BMessageQueue::NextMessage(int32* token)
+{
+	std::unique_lock<std::mutex> guard(fMutex);
+	fChanged.wait(guard, [this] {
+		return !fEntries.empty() || fWakePending || fClosed;
+	});
+	if (fClosed || fEntries.empty()) {
+		fWakePending = false;
+		return nullptr;
+	}
+	Entry entry = std::move(fEntries.front());
+	fEntries.pop_front();
+	*token = entry.token;
+	return std::move(entry.message);
+}
+
+
+void
+BMessageQueue::Wake()
+{
+	{
+		std::lock_guard<std::mutex> guard(fMutex);
+		fWakePending = true;
+	}
+	fChanged.notify_one();
+}
+
+
+void
+BMessageQueue::Close()
+{
+	std::deque<Entry> dropped;
+	{
+		std::lock_guard<std::mutex> guard(fMutex);
+		fClosed = true;
+		dropped.swap(fEntries);
+	}
+	fChanged.notify_all();
+	// The messages are deleted here, outside the mutex.
+}
+
+
+bool
+BMessageQueue::IsClosed() const
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	return fClosed;
+}
+
+
+int32
+BMessageQueue::CountMessages() const
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	return static_cast<int32>(fEntries.size());
+}
+
+
+BMessage*
+BMessageQueue::FindMessage(uint32 what, int32 index) const
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	for (const Entry& entry : fEntries) {
+		if (entry.message->what == what && index-- == 0)
+			return entry.message.get();
+	}
+	return nullptr;
+}

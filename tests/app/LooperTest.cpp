@@ -1,0 +1,341 @@
+#include <AppDefs.h>
+#include <Looper.h>
+#include <Message.h>
+#include <Messenger.h>
+
+#include <memory>
+#include <thread>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+
+namespace {
+
+const uint32 kIndexed = 'INDX';
+const uint32 kBlock = 'BLCK';
+const uint32 kQuitNow = 'QNOW';
+const uint32 kDetach = 'DTCH';
+
+// What outlives the looper: when and in which thread it was destroyed.
+struct Lifetime {
+	Gate destroyed;
+	pid_t destroyedIn = -1;
+};
+
+class TestLooper : public BLooper {
+public:
+	TestLooper(EventLog* log, std::shared_ptr<Lifetime> lifetime = nullptr)
+		:
+		BLooper("test looper"),
+		fLog(log),
+		fLifetime(std::move(lifetime))
+	{
+	}
+
+	~TestLooper() override
+	{
+		if (fLifetime != nullptr) {
+			fLifetime->destroyedIn = gettid();
+			fLifetime->destroyed.Open();
+		}
+		delete fDetached;
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		switch (message->what) {
+			case kIndexed:
+				fLog->Add(std::to_string(message->GetInt32("sender", 0)) + ":"
+					+ std::to_string(message->GetInt32("index", -1)));
+				break;
+			case kBlock:
+				// Holds the looper busy until the test lets it go.
+				fLog->Add("blocking");
+				fRelease.Wait();
+				fLog->Add("released");
+				break;
+			case kQuitNow:
+				Quit();
+				// The looper lives until this message is done.
+				fLog->Add(std::string("quit, still ") + Name());
+				break;
+			case kDetach:
+				fDetached = DetachCurrentMessage();
+				fLog->Add(fDetached == message && CurrentMessage() == nullptr
+					? "detached" : "not detached");
+				break;
+			default:
+				fLog->Add(std::string("locked ") + (IsLocked() ? "yes" : "no")
+					+ ", own thread " + (gettid() == Thread() ? "yes" : "no"));
+				break;
+		}
+	}
+
+	bool QuitRequested() override
+	{
+		fLog->Add("asked to quit");
+		return fAgreeToQuit;
+	}
+
+	Gate fRelease;
+	bool fAgreeToQuit = true;
+
+private:
+	EventLog* fLog;
+	std::shared_ptr<Lifetime> fLifetime;
+	BMessage* fDetached = nullptr;
+};
+
+BMessage
+Indexed(int32 sender, int32 index)
+{
+	BMessage message(kIndexed);
+	message.AddInt32("sender", sender);
+	message.AddInt32("index", index);
+	return message;
+}
+
+void
+QuitLooper(BLooper* looper)
+{
+	ASSERT_TRUE(looper->Lock());
+	looper->Quit();
+}
+
+}	// namespace
+
+
+TEST(LooperTest, DeliversFirstInFirstOutAcrossRun)
+{
+	Watchdog watchdog;
+	EventLog log;
+	auto looper = new TestLooper(&log);
+	for (int32 i = 0; i < 50; i++) {
+		BMessage message = Indexed(0, i);
+		ASSERT_EQ(looper->PostMessage(&message), B_OK);
+	}
+	thread_id thread = looper->Run();
+	EXPECT_GT(thread, 0);
+	EXPECT_NE(thread, gettid());
+	for (int32 i = 50; i < 100; i++) {
+		BMessage message = Indexed(0, i);
+		ASSERT_EQ(looper->PostMessage(&message), B_OK);
+	}
+	ASSERT_TRUE(log.WaitFor(100));
+	std::vector<std::string> events = log.Events();
+	for (int32 i = 0; i < 100; i++)
+		EXPECT_EQ(events[i], "0:" + std::to_string(i));
+	QuitLooper(looper);
+}
+
+
+TEST(LooperTest, KeepsEachSendersOrderUnderConcurrentPosting)
+{
+	Watchdog watchdog;
+	EventLog log;
+	auto looper = new TestLooper(&log);
+	looper->Run();
+	const int32 kSenders = 4;
+	const int32 kEach = 500;
+	std::vector<std::thread> senders;
+	for (int32 sender = 0; sender < kSenders; sender++) {
+		senders.emplace_back([looper, sender] {
+			for (int32 i = 0; i < kEach; i++) {
+				BMessage message = Indexed(sender, i);
+				looper->PostMessage(&message);
+			}
+		});
+	}
+	for (std::thread& sender : senders)
+		sender.join();
+	ASSERT_TRUE(log.WaitFor(kSenders * kEach));
+
+	std::vector<int32> next(kSenders, 0);
+	for (const std::string& event : log.Events()) {
+		int32 sender = std::stoi(event.substr(0, event.find(':')));
+		int32 index = std::stoi(event.substr(event.find(':') + 1));
+		EXPECT_EQ(index, next[sender]) << "sender " << sender;
+		next[sender] = index + 1;
+	}
+	for (int32 sender = 0; sender < kSenders; sender++)
+		EXPECT_EQ(next[sender], kEach);
+	QuitLooper(looper);
+}
+
+
+TEST(LooperTest, DispatchesInItsOwnThreadOnlyWhileNobodyElseHoldsTheLock)
+{
+	Watchdog watchdog;
+	EventLog log;
+	auto looper = new TestLooper(&log);
+
+	// Construction locks the looper for its creator; Run gives that up.
+	std::thread([looper] {
+		EXPECT_EQ(looper->LockWithTimeout(10000), B_TIMED_OUT);
+	}).join();
+	looper->Run();
+	EXPECT_FALSE(looper->IsLocked());
+
+	ASSERT_TRUE(looper->Lock());
+	looper->PostMessage('PING');
+	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	EXPECT_EQ(log.Count(), 0u) << "dispatched while another thread held the lock";
+	looper->Unlock();
+
+	ASSERT_TRUE(log.WaitFor(1));
+	EXPECT_EQ(log.Events()[0], "locked yes, own thread yes");
+	QuitLooper(looper);
+}
+
+
+TEST(LooperTest, LockNestsAndExcludesOtherThreads)
+{
+	Watchdog watchdog;
+	EventLog log;
+	auto looper = new TestLooper(&log);
+	looper->Run();
+
+	auto otherThreadLocks = [looper](bigtime_t timeout) {
+		status_t status = B_ERROR;
+		std::thread([&] {
+			status = looper->LockWithTimeout(timeout);
+			if (status == B_OK)
+				looper->Unlock();
+		}).join();
+		return status;
+	};
+
+	ASSERT_TRUE(looper->Lock());
+	ASSERT_TRUE(looper->Lock());
+	EXPECT_EQ(looper->CountLocks(), 2);
+	looper->Unlock();
+	EXPECT_TRUE(looper->IsLocked());
+	EXPECT_EQ(otherThreadLocks(10000), B_TIMED_OUT);
+	looper->Unlock();
+	EXPECT_FALSE(looper->IsLocked());
+	EXPECT_EQ(otherThreadLocks(5000000), B_OK);
+	QuitLooper(looper);
+}
+
+
+TEST(LooperTest, LockWithTimeoutOnABusyLooperTimesOut)
+{
+	Watchdog watchdog;
+	EventLog log;
+	auto looper = new TestLooper(&log);
+	looper->Run();
+	looper->PostMessage(kBlock);
+	ASSERT_TRUE(log.WaitFor(1));
+
+	bigtime_t start = system_time();
+	EXPECT_EQ(looper->LockWithTimeout(20000), B_TIMED_OUT);
+	EXPECT_GE(system_time() - start, 20000);
+
+	looper->fRelease.Open();
+	ASSERT_EQ(looper->LockWithTimeout(5000000), B_OK);
+	EXPECT_EQ(log.Events().back(), "released");
+	looper->Quit();
+}
+
+
+TEST(LooperTest, QuitFromAnotherThreadWaitsForTheLooperThreadToDeleteIt)
+{
+	Watchdog watchdog;
+	EventLog log;
+	auto lifetime = std::make_shared<Lifetime>();
+	auto looper = new TestLooper(&log, lifetime);
+	thread_id looperThread = looper->Run();
+	BMessenger messenger(looper);
+
+	ASSERT_TRUE(looper->Lock());
+	for (int32 i = 0; i < 3; i++) {
+		BMessage message = Indexed(0, i);
+		looper->PostMessage(&message);
+	}
+	looper->Quit();
+
+	// Quit returned: the object is gone, deleted by its own thread, and
+	// what was still queued was dropped unread.
+	EXPECT_TRUE(lifetime->destroyed.IsOpen());
+	EXPECT_EQ(lifetime->destroyedIn, looperThread);
+	EXPECT_EQ(log.Count(), 0u);
+	EXPECT_FALSE(messenger.IsValid());
+}
+
+
+TEST(LooperTest, QuitFromItsOwnThreadStopsAfterTheCurrentMessage)
+{
+	Watchdog watchdog;
+	EventLog log;
+	auto lifetime = std::make_shared<Lifetime>();
+	auto looper = new TestLooper(&log, lifetime);
+	ASSERT_TRUE(looper->Lock());
+	thread_id looperThread = looper->Run();
+	looper->PostMessage(kQuitNow);
+	looper->PostMessage('PING');
+	looper->Unlock();
+
+	ASSERT_TRUE(lifetime->destroyed.Wait());
+	EXPECT_EQ(lifetime->destroyedIn, looperThread);
+	EXPECT_EQ(log.Events(), std::vector<std::string>{"quit, still test looper"});
+}
+
+
+TEST(LooperTest, QuitRequestedDecidesWhetherQuitRequestedQuits)
+{
+	for (bool agree : {false, true}) {
+		SCOPED_TRACE(agree ? "agrees" : "refuses");
+		Watchdog watchdog;
+		EventLog log;
+		auto lifetime = std::make_shared<Lifetime>();
+		auto looper = new TestLooper(&log, lifetime);
+		looper->fAgreeToQuit = agree;
+		looper->Run();
+		BMessenger messenger(looper);
+		looper->PostMessage(B_QUIT_REQUESTED);
+		looper->PostMessage('PING');
+
+		if (agree) {
+			ASSERT_TRUE(lifetime->destroyed.Wait());
+			EXPECT_EQ(log.Events(), std::vector<std::string>{"asked to quit"});
+			EXPECT_FALSE(messenger.IsValid());
+		} else {
+			ASSERT_TRUE(log.WaitFor(2));
+			EXPECT_EQ(log.Events()[1], "locked yes, own thread yes");
+			EXPECT_TRUE(messenger.IsValid());
+			EXPECT_FALSE(lifetime->destroyed.IsOpen());
+			QuitLooper(looper);
+		}
+	}
+}
+
+
+TEST(LooperTest, QuitBeforeRunDeletesInTheCallingThread)
+{
+	EventLog log;
+	auto lifetime = std::make_shared<Lifetime>();
+	auto looper = new TestLooper(&log, lifetime);
+	looper->PostMessage('PING');
+	EXPECT_TRUE(looper->IsLocked());
+	looper->Quit();
+	EXPECT_TRUE(lifetime->destroyed.IsOpen());
+	EXPECT_EQ(lifetime->destroyedIn, gettid());
+	EXPECT_EQ(log.Count(), 0u);
+}
+
+
+TEST(LooperTest, CurrentMessageCanBeDetachedAndKept)
+{
+	Watchdog watchdog;
+	EventLog log;
+	auto looper = new TestLooper(&log);
+	looper->Run();
+	looper->PostMessage(kDetach);
+	ASSERT_TRUE(log.WaitFor(1));
+	EXPECT_EQ(log.Events()[0], "detached");
+	QuitLooper(looper);
+}
+
