@@ -757,7 +757,7 @@ BMessage::Unflatten(const char* buffer, ssize_t size)
 	// failure must leave nothing half read.
 	BMessage parsed;
 	status_t status = B_BAD_VALUE;
-	if (buffer != nullptr && size >= 0) {
+	if (size >= 0 && (buffer != nullptr || size == 0)) {
 		try {
 			status = MessageReader::Read(reinterpret_cast<const uint8*>(buffer),
 				static_cast<size_t>(size), kMaxDepth, &parsed, nullptr);
