@@ -1,5 +1,8 @@
 #include <Message.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,17 +15,52 @@ using flat::FixedField;
 using flat::Message;
 using flat::VariableField;
 
+// The largest single allocation, so that a count trusted before it was
+// checked shows up even where the system would hand out the memory lazily.
+std::atomic<size_t> gLargestAllocation{0};
+
+void*
+operator new(size_t size)
+{
+	size_t largest = gLargestAllocation.load();
+	while (size > largest && !gLargestAllocation.compare_exchange_weak(largest, size)) {
+	}
+	void* memory = malloc(size == 0 ? 1 : size);
+	if (memory == nullptr)
+		throw std::bad_alloc();
+	return memory;
+}
+
+// The replaced operator new above allocates with malloc, so free matches;
+// the compiler cannot see that through the replacement.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void
+operator delete(void* memory) noexcept
+{
+	free(memory);
+}
+
+void
+operator delete(void* memory, size_t) noexcept
+{
+	free(memory);
+}
+#pragma GCC diagnostic pop
+
 namespace {
 
 // Reads bytes into a message that had contents; a rejection must leave it
-// empty, what included.
+// empty, what included. Memory stays within a small multiple of the input.
 status_t
 ReadIntoFullMessage(const Bytes& bytes, BMessage* read = nullptr)
 {
 	BMessage m('FULL');
 	m.AddInt32("old", 1);
 	m.SetDropped(true);
+	gLargestAllocation = 0;
 	status_t status = flat::Unflatten(m, bytes);
+	EXPECT_LE(gLargestAllocation.load(), 1024 + 4 * bytes.size());
 	if (status != B_OK) {
 		EXPECT_TRUE(m.IsEmpty());
 		EXPECT_EQ(m.what, 0u);
