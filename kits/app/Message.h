@@ -16,8 +16,10 @@
 // included (AddMessage of a message that is too deep: B_BAD_VALUE).
 // AddData under B_MESSAGE_TYPE takes flattened bytes and checks them.
 //
-// FindData and FindString hand out pointers into the message, valid until
-// it next changes; item bytes are not aligned. A message passed by pointer
+// A typed lookup of an item that does not fit its type (another size, a
+// string without its NUL) gives B_BAD_DATA. FindData and FindString hand
+// out pointers into the message, valid until it next changes; item bytes
+// are not aligned. A message passed by pointer
 // (AddMessage, FindMessage ...) stays the caller's.
 //
 // Not thread-safe: a message belongs to one thread at a time.
@@ -144,9 +146,13 @@ public:
 	const char* GetString(const char* name, const char* defaultValue) const;
 
 	ssize_t FlattenedSize() const;
+	// Writes FlattenedSize() bytes; B_BUFFER_OVERFLOW when size is smaller.
 	status_t Flatten(char* buffer, ssize_t size) const;
+	// Replaces the vector's contents.
 	status_t Flatten(std::vector<uint8>* bytes) const;
-	// On any failure the message is left empty (what 0, no fields).
+	// On any failure the message is left empty (what 0, no fields):
+	// B_NOT_A_MESSAGE when the bytes do not start as a message, B_BAD_DATA
+	// when they are not one exactly. buffer may lie inside this message.
 	status_t Unflatten(const char* buffer, ssize_t size);
 
 	// Filled in by the loopers when the message is delivered.
