@@ -1,5 +1,11 @@
 #include "AttributeItem.h"
 
+#include <cinttypes>
+
+#include <Font.h>
+#include <InterfaceDefs.h>
+#include <View.h>
+
 
 AttributeItem::AttributeItem(const Attribute* attribute, AttributeError error,
 	DataEndian endian, DataView dataView, TypeView typeView)
@@ -78,6 +84,43 @@ AttributeItem::SetEndian(DataEndian newEndian)
 		return false;
 	endian = newEndian;
 	return true;
+}
+
+
+void
+AttributeItem::DrawItem(BView* owner, BRect frame, bool)
+{
+	if (!initialized || owner == nullptr)
+		return;
+
+	font_height height;
+	owner->GetFontHeight(&height);
+	float baseline = static_cast<float>(static_cast<int32>(frame.top
+		+ ((frame.bottom - frame.top) + height.ascent - height.descent) * 0.5f + 1));
+
+	owner->SetDrawingMode(B_OP_COPY);
+	owner->SetHighColor(IsSelected() ? SelectionColor : owner->ViewColor());
+	owner->FillRect(frame, B_SOLID_HIGH);
+
+	owner->SetDrawingMode(B_OP_OVER);
+	rgb_color textColor = IsSelected() ? SelTextColor : UnselTextColor;
+	owner->SetHighColor(textColor);
+
+	// Columns are placed from the view's own x = 0, not from the frame.
+	owner->MovePenTo(2, baseline);
+	owner->DrawString(record->name.String(), record->name.Length());
+	owner->MovePenTo(120, baseline);
+	owner->DrawString(typeText.String(), typeText.Length());
+
+	BString sizeText("-");
+	if (record->HasData())
+		sizeText.SetToFormat("%" PRIu32, record->size);
+	owner->MovePenTo(170, baseline);
+	owner->DrawString(sizeText.String());
+
+	owner->MovePenTo(200, baseline);
+	owner->SetHighColor(status != AttrNoError ? ErrTextColor : textColor);
+	owner->DrawString(dataText.String(), dataText.Length());
 }
 
 
