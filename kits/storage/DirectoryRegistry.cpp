@@ -100,11 +100,7 @@ DirectoryRegistry::Open(dev_t device, ino_t directory, int* fd)
 			return status;
 	}
 
-	struct stat st;
-	if (fstat(record.fd, &st) != 0)
-		return status_from_errno(errno);
-	if (st.st_nlink == 0)
-		return B_ENTRY_NOT_FOUND;	// removed; its entries are gone with it
+	// A removed directory still opens; lookups in it find nothing.
 	int copy = fcntl(record.fd, F_DUPFD_CLOEXEC, 0);
 	if (copy < 0)
 		return status_from_errno(errno);
@@ -121,12 +117,14 @@ DirectoryRegistry::GetPath(dev_t device, ino_t directory, std::string* path)
 	if (status != B_OK)
 		return status;
 	FileDescriptor owner(fd);
+	struct stat st;
+	if (fstat(fd, &st) != 0 || st.st_nlink == 0)
+		return B_ENTRY_NOT_FOUND;	// removed: it has no path
 	std::string result;
 	status = read_fd_path(fd, &result);
 	if (status != B_OK)
 		return status;
 	// The kernel's path is relative to our root; make sure it leads back.
-	struct stat st;
 	if (stat(result.c_str(), &st) != 0 || st.st_dev != device
 		|| st.st_ino != directory)
 		return B_ENTRY_NOT_FOUND;

@@ -39,11 +39,12 @@ public:
 	status_t Register(int dirFd, dev_t* device, ino_t* directory);
 
 	// A new O_PATH descriptor of the registered directory, which the caller
-	// closes. B_ENTRY_NOT_FOUND when the directory is unknown, was removed,
-	// or cannot be found again.
+	// closes. B_ENTRY_NOT_FOUND when the directory is unknown or cannot be
+	// found again; a directory that was removed still opens, empty.
 	status_t Open(dev_t device, ino_t directory, int* fd);
 
-	// The directory's absolute path as it is now.
+	// The directory's absolute path as it is now; B_ENTRY_NOT_FOUND once it
+	// was removed.
 	status_t GetPath(dev_t device, ino_t directory, std::string* path);
 
 	// How many descriptors are held; for tests.

@@ -16,10 +16,33 @@
 #include "FileDescriptor.h"
 #include "ProcFd.h"
 
-// Linux never lists or returns more than these at once, so buffers of this
-// size take every value and every listing in one call.
+// Linux never lists or returns more than these at once.
 static constexpr size_t kMaxValueSize = XATTR_SIZE_MAX;
 static constexpr size_t kMaxListSize = XATTR_LIST_MAX;
+// Linux allocates and clears a kernel buffer of the size asked for, so
+// asking for 64 KiB every time would cost more than most values: ask for
+// this much first, and for the exact size when it is not enough.
+static constexpr size_t kFirstGuess = 1024;
+
+
+// Calls get(buffer, size) as getxattr and listxattr are called, with a
+// small buffer first, and returns what the last call returned.
+template<typename Get>
+static ssize_t
+get_in_steps(Get get, char* buffer, size_t capacity)
+{
+	ssize_t size = get(buffer, std::min(capacity, kFirstGuess));
+	// The value may grow between asking its size and reading it.
+	for (int attempt = 0; attempt < 3 && size < 0 && errno == ERANGE; attempt++) {
+		ssize_t needed = get(nullptr, 0);
+		if (needed < 0)
+			return needed;
+		size = get(buffer, std::min(capacity, static_cast<size_t>(needed)));
+	}
+	if (size < 0 && errno == ERANGE)
+		size = get(buffer, capacity);
+	return size;
+}
 
 
 BNode::BNode(const entry_ref* ref)
@@ -149,14 +172,13 @@ BNode::GetNextAttrName(char* buffer)
 	if (fNamesPos >= fNamesSize)
 		return B_ENTRY_NOT_FOUND;
 
+	// _ListAttrs ends the list with a NUL of its own.
 	const char* raw = fNames.get() + fNamesPos;
-	const size_t length = strnlen(raw, fNamesSize - fNamesPos);
-	fNamesPos += length + 1;
-	std::string name;
-	XattrMapping::AttributeForXattr(std::string(raw, length).c_str(), &name);
-	if (name.size() >= B_ATTR_NAME_LENGTH)
+	fNamesPos += strlen(raw) + 1;
+	XattrMapping::AttributeForXattr(raw, &fName);
+	if (fName.size() >= B_ATTR_NAME_LENGTH)
 		return B_NAME_TOO_LONG;	// Linux names are shorter; never truncate
-	memcpy(buffer, name.c_str(), name.size() + 1);
+	memcpy(buffer, fName.c_str(), fName.size() + 1);
 	return B_OK;
 }
 
@@ -181,18 +203,16 @@ BNode::GetAttrInfo(const char* name, attr_info* info) const
 		return B_BAD_VALUE;
 	if (fStatus != B_OK)
 		return fStatus;
-	std::string xattrName;
-	XattrMapping::Kind kind;
-	status_t status = XattrMapping::XattrForAttribute(name, &xattrName, &kind);
+	status_t status = XattrMapping::XattrForAttribute(name, &fXattrName, &fValueKind);
 	if (status == B_OK)
-		status = _Fetch(xattrName);
+		status = _Fetch(fXattrName);
 	if (status != B_OK)
 		return status;
 	type_code type;
 	const uint8* data;
 	size_t dataSize;
-	status = XattrMapping::DecodeValue(kind, fValue.get(), fValueSize, &type, &data,
-		&dataSize);
+	status = XattrMapping::DecodeValue(fValueKind, fValue.get(), fValueSize, &type,
+		&data, &dataSize);
 	if (status != B_OK)
 		return status;
 	info->type = type;
@@ -213,21 +233,19 @@ BNode::ReadAttr(const char* name, type_code, off_t offset, void* buffer,
 		return B_BAD_VALUE;
 	if (fStatus != B_OK)
 		return fStatus;
-	std::string xattrName;
-	XattrMapping::Kind kind;
-	status_t status = XattrMapping::XattrForAttribute(name, &xattrName, &kind);
-	if (status != B_OK)
-		return status;
 	if (!cached) {
-		status = _Fetch(xattrName);
+		status_t status = XattrMapping::XattrForAttribute(name, &fXattrName,
+			&fValueKind);
+		if (status == B_OK)
+			status = _Fetch(fXattrName);
 		if (status != B_OK)
 			return status;
 	}
 	type_code type;
 	const uint8* data;
 	size_t dataSize;
-	status = XattrMapping::DecodeValue(kind, fValue.get(), fValueSize, &type, &data,
-		&dataSize);
+	status_t status = XattrMapping::DecodeValue(fValueKind, fValue.get(), fValueSize,
+		&type, &data, &dataSize);
 	if (status != B_OK)
 		return status;
 	if (static_cast<uint64>(offset) >= dataSize)
@@ -336,12 +354,10 @@ BNode::_Adopt(int pathFd)
 		// A descriptor the f*xattr calls take, for the same inode: reopening
 		// through /proc cannot reach another file. O_NONBLOCK keeps a lease
 		// held elsewhere from making us wait.
-		FileDescriptor readable(open(proc_fd_path(path.Get()).c_str(),
-			O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-		struct stat again;
-		if (readable.IsValid() && fstat(readable.Get(), &again) == 0
-			&& again.st_dev == st.st_dev && again.st_ino == st.st_ino) {
-			fFd = readable.Release();
+		int readable = open(proc_fd_path(path.Get()).c_str(),
+			O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+		if (readable >= 0) {
+			fFd = readable;
 			return B_OK;
 		}
 	}
@@ -359,11 +375,14 @@ BNode::_ListAttrs()
 	fNamesSize = 0;
 	fNamesPos = 0;
 	if (fNames == nullptr)
-		fNames.reset(new char[kMaxListSize]);
-	ssize_t size = _List(fNames.get(), kMaxListSize);
+		fNames.reset(new char[kMaxListSize + 1]);
+	ssize_t size = get_in_steps([this](char* buffer, size_t size) {
+		return _List(buffer, size);
+	}, fNames.get(), kMaxListSize);
 	if (size < 0)
 		return status_from_errno(errno);
 	fNamesSize = static_cast<size_t>(size);
+	fNames[fNamesSize] = '\0';
 	return B_OK;
 }
 
@@ -373,7 +392,9 @@ BNode::_Fetch(const std::string& xattrName) const
 {
 	if (fValue == nullptr)
 		fValue.reset(new uint8[kMaxValueSize]);
-	ssize_t size = _Get(xattrName.c_str(), fValue.get(), kMaxValueSize);
+	ssize_t size = get_in_steps([this, &xattrName](char* buffer, size_t size) {
+		return _Get(xattrName.c_str(), buffer, size);
+	}, reinterpret_cast<char*>(fValue.get()), kMaxValueSize);
 	if (size < 0) {
 		fValueSize = 0;
 		return status_from_errno(errno);

@@ -92,9 +92,13 @@ private:
 	size_t fNamesPos = 0;
 	status_t fListStatus = B_NO_INIT;	// B_NO_INIT: not listed this pass
 
+	std::string fName;				// scratch for GetNextAttrName
+
 	// The last value fetched, with the name it was fetched for.
 	mutable std::unique_ptr<uint8[]> fValue;
 	mutable size_t fValueSize = 0;
 	mutable std::string fValueName;
+	mutable std::string fXattrName;
+	mutable XattrMapping::Kind fValueKind = XattrMapping::Kind::Typed;
 	mutable bool fValueCached = false;
 };

@@ -9,12 +9,9 @@ XattrMapping::Kind
 XattrMapping::AttributeForXattr(const char* xattrName, std::string* attribute)
 {
 	if (strncmp(xattrName, kTypedPrefix, kTypedPrefixLength) == 0) {
-		std::string name;
-		if (Unescape(xattrName + kTypedPrefixLength, &name)
-			&& !BeginsWithNamespace(name.c_str())) {
-			*attribute = std::move(name);
+		const char* escaped = xattrName + kTypedPrefixLength;
+		if (Unescape(escaped, attribute) && !BeginsWithNamespace(attribute->c_str()))
 			return Kind::Typed;
-		}
 	}
 	attribute->assign(xattrName);
 	return Kind::Plain;
@@ -27,18 +24,27 @@ XattrMapping::XattrForAttribute(const char* attribute, std::string* xattrName,
 {
 	if (attribute == nullptr)
 		return B_BAD_VALUE;
-	std::string result;
+	const size_t length = strlen(attribute);
 	if (BeginsWithNamespace(attribute)) {
-		result.assign(attribute);
+		if (length > kMaxXattrNameLength)
+			return B_NAME_TOO_LONG;
+		xattrName->assign(attribute, length);
 		*kind = Kind::Plain;
-	} else {
-		result.assign(kTypedPrefix);
-		result += Escape(attribute);
-		*kind = Kind::Typed;
+		return B_OK;
 	}
-	if (result.size() > kMaxXattrNameLength)
+	size_t escapes = 0;
+	for (const char* c = attribute; *c != '\0'; c++)
+		escapes += *c == '%' || *c == '/';
+	if (kTypedPrefixLength + length + escapes > kMaxXattrNameLength)
 		return B_NAME_TOO_LONG;
-	*xattrName = std::move(result);
+	// Written in place, so that a caller's string is reused without
+	// allocating: the file window maps every name twice.
+	xattrName->assign(kTypedPrefix, kTypedPrefixLength);
+	if (escapes == 0)
+		xattrName->append(attribute, length);
+	else
+		*xattrName += Escape(attribute);
+	*kind = Kind::Typed;
 	return B_OK;
 }
 
@@ -130,6 +136,10 @@ XattrMapping::Escape(const char* name)
 bool
 XattrMapping::Unescape(const char* text, std::string* name)
 {
+	if (strpbrk(text, "%/") == nullptr) {
+		name->assign(text);
+		return true;
+	}
 	std::string result;
 	for (const char* c = text; *c != '\0'; c++) {
 		if (*c == '/')
