@@ -1,0 +1,69 @@
+#pragma once
+
+// The narrow interface between the display server's core and what shows
+// its windows. Two implementations: X11 (real windows) and headless
+// (nothing shown; the core's copies of the frames are the screen).
+//
+// Thread contract: the core calls every member on the server thread only,
+// and a backend calls its BackendEvents only from there.
+
+#include <cstdint>
+#include <string>
+
+#include <SupportDefs.h>
+
+#include "ClipRegion.h"
+#include "DisplayEvent.h"
+#include "FrameBuffer.h"
+#include "WindowSpec.h"
+
+namespace kserver {
+
+enum BackendCapability : uint32_t {
+	kShowsWindows = 0x1,		// a person can see them
+	kSharedMemoryBlits = 0x2,
+	kWindowManager = 0x4,		// frames and activation go through one
+};
+
+// What a backend reports to the core.
+class BackendEvents {
+public:
+	virtual ~BackendEvents() = default;
+	// Geometry in the event is in device pixels; the core scales it.
+	virtual void DeviceEventArrived(WindowId window, DisplayEvent event) = 0;
+	// The backend lost the pixels of rect (an expose): blit them again.
+	virtual void RedrawNeeded(WindowId window, const IntRect& rect) = 0;
+	virtual void ConnectionLost() = 0;
+};
+
+class DisplayBackend {
+public:
+	virtual ~DisplayBackend() = default;
+
+	virtual status_t Open(BackendEvents* events) = 0;
+	virtual void Close() = 0;
+	virtual const char* Name() const = 0;
+	virtual uint32_t Capabilities() const = 0;
+	// Device pixels per unit.
+	virtual float Scale() const = 0;
+	virtual IntRect ScreenFrame() const = 0;
+
+	// A descriptor to poll for input, or -1.
+	virtual int PollDescriptor() const = 0;
+	// Handles everything the display has queued.
+	virtual void DispatchPending() = 0;
+	virtual void Flush() = 0;
+
+	// Frames are device pixels of the content area on the screen.
+	virtual status_t CreateWindow(WindowId window, const WindowSpec& spec,
+		const IntRect& frame) = 0;
+	virtual void DestroyWindow(WindowId window) = 0;
+	virtual void SetTitle(WindowId window, const std::string& title) = 0;
+	virtual void SetFrame(WindowId window, const IntRect& frame) = 0;
+	virtual void Show(WindowId window) = 0;
+	virtual void Hide(WindowId window) = 0;
+	virtual void Activate(WindowId window) = 0;
+	virtual void Blit(WindowId window, const FrameBuffer& frame, const ClipRegion& area) = 0;
+};
+
+}	// namespace kserver

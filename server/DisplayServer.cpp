@@ -1,0 +1,645 @@
+#include "DisplayServer.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "headless/HeadlessBackend.h"
+
+namespace kserver {
+
+namespace {
+
+BackendChoice sChoice = BackendChoice::Automatic;
+std::once_flag sStarted;
+DisplayServer* sServer = nullptr;
+
+float
+ScaleFromEnvironment()
+{
+	const char* value = std::getenv("KESTRINE_SCALE");
+	if (value == nullptr || *value == '\0')
+		return 0;
+	char* end = nullptr;
+	float scale = std::strtof(value, &end);
+	if (end == value || !(scale >= 0.5f && scale <= 8))
+		return 0;
+	return scale;
+}
+
+}	// namespace
+
+
+struct DisplayServer::Entry {
+	WindowClient* client = nullptr;
+	WindowState state;
+	FrameBuffer frame;
+	ClipRegion pendingBlit;
+	bool blitQueued = false;
+};
+
+
+void
+DisplayServer::SelectBackend(BackendChoice choice)
+{
+	sChoice = choice;
+}
+
+
+DisplayServer&
+DisplayServer::Default()
+{
+	std::call_once(sStarted, [] {
+		// Never deleted: window threads may still present while the
+		// process exits; Shutdown stops the thread at exit.
+		sServer = new DisplayServer;
+		sServer->_Start(sChoice);
+		std::atexit([] { sServer->Shutdown(); });
+	});
+	return *sServer;
+}
+
+
+DisplayServer::DisplayServer() = default;
+
+
+DisplayServer::~DisplayServer()
+{
+	Shutdown();
+}
+
+
+void
+DisplayServer::_Start(BackendChoice choice)
+{
+	if (choice == BackendChoice::Automatic) {
+		const char* name = std::getenv("KESTRINE_DISPLAY_BACKEND");
+		if (name != nullptr && std::strcmp(name, "headless") == 0)
+			choice = BackendChoice::Headless;
+		else if (name != nullptr && std::strcmp(name, "x11") == 0)
+			choice = BackendChoice::X11;
+		else {
+			const char* display = std::getenv("DISPLAY");
+			choice = display != nullptr && *display != '\0'
+				? BackendChoice::X11 : BackendChoice::Headless;
+		}
+	}
+
+	fStatus = B_OK;
+	if (choice == BackendChoice::X11) {
+		// The X11 backend comes next; until then, say so.
+		fStatus = B_NOT_SUPPORTED;
+	}
+	if (!fBackend) {
+		fBackend = CreateHeadlessBackend();
+		status_t status = fBackend->Open(this);
+		if (fStatus == B_OK)
+			fStatus = status;
+	}
+	fCapabilities = fBackend->Capabilities();
+	float scale = ScaleFromEnvironment();
+	fScale = scale > 0 ? scale : fBackend->Scale();
+	fScreen = fBackend->ScreenFrame();
+
+	fWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+	fThread = std::thread([this] { _Run(); });
+	fThreadId = fThread.get_id();
+}
+
+
+void
+DisplayServer::Shutdown()
+{
+	{
+		std::lock_guard<std::mutex> lock(fQueueLock);
+		if (fQuit || !fThread.joinable())
+			return;
+		fQuit = true;
+	}
+	_Wake();
+	if (std::this_thread::get_id() != fThreadId)
+		fThread.join();
+	else
+		fThread.detach();
+	if (fBackend && !fBackendLost)
+		fBackend->Close();
+	if (fWakeFd >= 0)
+		close(fWakeFd);
+	fWakeFd = -1;
+	fQueueDone.notify_all();
+}
+
+
+const char*
+DisplayServer::BackendName() const
+{
+	return fBackend ? fBackend->Name() : "none";
+}
+
+
+bool
+DisplayServer::IsHeadless() const
+{
+	return (fCapabilities & kShowsWindows) == 0;
+}
+
+
+UnitRect
+DisplayServer::ScreenFrame() const
+{
+	return UnitRect{fScreen.left / fScale, fScreen.top / fScale,
+		fScreen.right / fScale - 1, fScreen.bottom / fScale - 1};
+}
+
+
+int32_t
+DisplayServer::DeviceLength(float units) const
+{
+	float clamped = std::clamp(units, 0.0f, 100000.0f);
+	return std::max<int32_t>(1, static_cast<int32_t>(std::lround(clamped * fScale)));
+}
+
+
+IntRect
+DisplayServer::_DeviceFrame(const UnitRect& frame) const
+{
+	int32_t left = static_cast<int32_t>(std::lround(std::clamp(frame.left, -1e6f, 1e6f) * fScale));
+	int32_t top = static_cast<int32_t>(std::lround(std::clamp(frame.top, -1e6f, 1e6f) * fScale));
+	return IntRect{left, top, left + DeviceLength(frame.right - frame.left + 1),
+		top + DeviceLength(frame.bottom - frame.top + 1)};
+}
+
+
+void
+DisplayServer::_Wake()
+{
+	if (fWakeFd < 0)
+		return;
+	uint64_t one = 1;
+	// A full counter already wakes the thread; nothing to do on failure.
+	(void)!write(fWakeFd, &one, sizeof(one));
+}
+
+
+void
+DisplayServer::_Enqueue(std::function<void()> request)
+{
+	{
+		std::lock_guard<std::mutex> lock(fQueueLock);
+		if (fQuit)
+			return;
+		fRequests.push_back(std::move(request));
+		fQueued++;
+	}
+	_Wake();
+}
+
+
+void
+DisplayServer::_Run()
+{
+	std::vector<std::function<void()>> requests;
+	for (;;) {
+		if (!fBackendLost)
+			fBackend->DispatchPending();
+
+		uint64_t taken;
+		{
+			std::lock_guard<std::mutex> lock(fQueueLock);
+			if (fQuit)
+				break;
+			requests.swap(fRequests);
+			taken = fQueued;
+		}
+		for (auto& request : requests)
+			request();
+		requests.clear();
+		if (!fBackendLost) {
+			fBackend->DispatchPending();
+			fBackend->Flush();
+		}
+		{
+			std::lock_guard<std::mutex> lock(fQueueLock);
+			fHandled = taken;
+		}
+		fQueueDone.notify_all();
+
+		{
+			std::lock_guard<std::mutex> lock(fQueueLock);
+			if (fQueued != fHandled || fQuit)
+				continue;
+		}
+		pollfd fds[2] = {{fWakeFd, POLLIN, 0}, {-1, POLLIN, 0}};
+		if (!fBackendLost)
+			fds[1].fd = fBackend->PollDescriptor();
+		// Xlib may hold events read off the socket already; the dispatch
+		// above drained them, so the socket alone tells of new ones.
+		if (poll(fds, fds[1].fd >= 0 ? 2 : 1, -1) < 0 && errno != EINTR)
+			break;
+		if (fds[0].revents & POLLIN) {
+			uint64_t count;
+			(void)!read(fWakeFd, &count, sizeof(count));
+		}
+		if (fds[1].fd >= 0 && (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0
+			&& (fds[1].revents & POLLIN) == 0)
+			ConnectionLost();
+	}
+}
+
+
+WindowId
+DisplayServer::CreateWindow(const WindowSpec& spec, WindowClient* client)
+{
+	WindowId id;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		id = fNextId++;
+		auto entry = std::make_unique<Entry>();
+		entry->client = client;
+		entry->state.title = spec.title;
+		entry->state.frame = spec.frame;
+		entry->state.kind = spec.kind;
+		entry->state.traits = spec.traits;
+		fWindows.emplace(id, std::move(entry));
+		fStacking.push_back(id);
+	}
+	IntRect device = _DeviceFrame(spec.frame);
+	_Enqueue([this, id, spec, device] {
+		if (!fBackendLost)
+			fBackend->CreateWindow(id, spec, device);
+	});
+	return id;
+}
+
+
+void
+DisplayServer::DestroyWindow(WindowId window)
+{
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		if (fWindows.erase(window) == 0)
+			return;
+		std::erase(fStacking, window);
+		if (fActive == window)
+			fActive = 0;
+	}
+	_Enqueue([this, window] {
+		if (!fBackendLost)
+			fBackend->DestroyWindow(window);
+	});
+}
+
+
+void
+DisplayServer::SetTitle(WindowId window, const std::string& title)
+{
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		auto found = fWindows.find(window);
+		if (found == fWindows.end())
+			return;
+		found->second->state.title = title;
+	}
+	_Enqueue([this, window, title] {
+		if (!fBackendLost)
+			fBackend->SetTitle(window, title);
+	});
+}
+
+
+void
+DisplayServer::SetFrame(WindowId window, const UnitRect& frame)
+{
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		auto found = fWindows.find(window);
+		if (found == fWindows.end())
+			return;
+		found->second->state.frame = frame;
+	}
+	IntRect device = _DeviceFrame(frame);
+	_Enqueue([this, window, device] {
+		if (!fBackendLost)
+			fBackend->SetFrame(window, device);
+	});
+}
+
+
+void
+DisplayServer::Show(WindowId window)
+{
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		auto found = fWindows.find(window);
+		if (found == fWindows.end())
+			return;
+		found->second->state.visible = true;
+		_Raise(window);
+	}
+	_Enqueue([this, window] {
+		if (fBackendLost)
+			return;
+		fBackend->Show(window);
+		// What was presented while hidden is on the server's copy only.
+		RedrawNeeded(window, IntRect{0, 0, 1 << 20, 1 << 20});
+	});
+}
+
+
+void
+DisplayServer::Hide(WindowId window)
+{
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		auto found = fWindows.find(window);
+		if (found == fWindows.end())
+			return;
+		found->second->state.visible = false;
+	}
+	_Enqueue([this, window] {
+		if (!fBackendLost)
+			fBackend->Hide(window);
+	});
+}
+
+
+void
+DisplayServer::Activate(WindowId window)
+{
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		if (fWindows.find(window) == fWindows.end())
+			return;
+		_Raise(window);
+	}
+	_Enqueue([this, window] {
+		if (!fBackendLost)
+			fBackend->Activate(window);
+	});
+}
+
+
+void
+DisplayServer::_Raise(WindowId window)
+{
+	std::erase(fStacking, window);
+	fStacking.push_back(window);
+}
+
+
+void
+DisplayServer::Present(WindowId window, const FrameBuffer& frame, const ClipRegion& dirty)
+{
+	bool queue = false;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		auto found = fWindows.find(window);
+		if (found == fWindows.end())
+			return;
+		Entry& entry = *found->second;
+		if (entry.frame.Width() != frame.Width() || entry.frame.Height() != frame.Height()) {
+			entry.frame.Resize(frame.Width(), frame.Height());
+			entry.frame.CopyFrom(frame, frame.Bounds());
+			entry.pendingBlit = ClipRegion(frame.Bounds());
+		} else {
+			for (const IntRect& rect : dirty.Rects())
+				entry.frame.CopyFrom(frame, rect);
+			entry.pendingBlit.Include(dirty);
+		}
+		entry.state.framesPresented++;
+		if (!entry.blitQueued) {
+			entry.blitQueued = true;
+			queue = true;
+		}
+	}
+	if (!queue)
+		return;
+	_Enqueue([this, window] {
+		std::lock_guard<std::mutex> lock(fLock);
+		auto found = fWindows.find(window);
+		if (found == fWindows.end())
+			return;
+		Entry& entry = *found->second;
+		entry.blitQueued = false;
+		if (!fBackendLost && entry.state.visible)
+			fBackend->Blit(window, entry.frame, entry.pendingBlit);
+		entry.pendingBlit.MakeEmpty();
+	});
+}
+
+
+PointerState
+DisplayServer::Pointer() const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fPointer;
+}
+
+
+void
+DisplayServer::SetConnectionLostHook(std::function<void()> hook)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fConnectionLostHook = std::move(hook);
+}
+
+
+status_t
+DisplayServer::InjectEvent(WindowId window, const DisplayEvent& event)
+{
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		if (fWindows.find(window) == fWindows.end())
+			return B_BAD_VALUE;
+	}
+	DisplayEvent copy = event;
+	if (copy.when == 0)
+		copy.when = system_time();
+	_Enqueue([this, window, copy] { _Deliver(window, copy); });
+	return B_OK;
+}
+
+
+status_t
+DisplayServer::Sync(bigtime_t timeout)
+{
+	if (std::this_thread::get_id() == fThreadId)
+		return B_OK;
+	std::unique_lock<std::mutex> lock(fQueueLock);
+	if (fQuit)
+		return B_OK;
+	// An empty request makes the thread go round even if nothing is queued.
+	fRequests.push_back([] {});
+	uint64_t target = ++fQueued;
+	lock.unlock();
+	_Wake();
+	lock.lock();
+	bool done = fQueueDone.wait_for(lock, std::chrono::microseconds(timeout),
+		[&] { return fHandled >= target || fQuit; });
+	return done ? B_OK : B_TIMED_OUT;
+}
+
+
+status_t
+DisplayServer::ReadPixels(WindowId window, FrameBuffer* pixels) const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	auto found = fWindows.find(window);
+	if (found == fWindows.end())
+		return B_BAD_VALUE;
+	*pixels = found->second->frame;
+	return B_OK;
+}
+
+
+status_t
+DisplayServer::GetWindowState(WindowId window, WindowState* state) const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	auto found = fWindows.find(window);
+	if (found == fWindows.end())
+		return B_BAD_VALUE;
+	*state = found->second->state;
+	state->active = fActive == window;
+	return B_OK;
+}
+
+
+std::vector<WindowId>
+DisplayServer::Windows() const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fStacking;
+}
+
+
+status_t
+DisplayServer::ReadScreen(FrameBuffer* screen) const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	*screen = FrameBuffer(fScreen.Width(), fScreen.Height(), 0);
+	for (WindowId id : fStacking) {
+		const Entry& entry = *fWindows.at(id);
+		if (!entry.state.visible)
+			continue;
+		IntRect device = _DeviceFrame(entry.state.frame);
+		IntRect area = IntRect{device.left, device.top, device.left + entry.frame.Width(),
+			device.top + entry.frame.Height()}.Intersect(screen->Bounds());
+		for (int32_t y = area.top; y < area.bottom; y++) {
+			std::memcpy(screen->Row(y) + area.left,
+				entry.frame.Row(y - device.top) + (area.left - device.left),
+				sizeof(uint32_t) * area.Width());
+		}
+	}
+	return B_OK;
+}
+
+
+void
+DisplayServer::DeviceEventArrived(WindowId window, DisplayEvent event)
+{
+	auto toUnits = [this](UnitPoint p) { return UnitPoint{p.x / fScale, p.y / fScale}; };
+	event.where = toUnits(event.where);
+	event.screenWhere = toUnits(event.screenWhere);
+	if (event.type == EventType::Resized || event.type == EventType::Moved) {
+		// Device frames arrive as [left, right) in the UnitRect fields.
+		UnitRect& f = event.frame;
+		f = UnitRect{f.left / fScale, f.top / fScale, f.right / fScale - 1,
+			f.bottom / fScale - 1};
+	}
+	_Deliver(window, std::move(event));
+}
+
+
+void
+DisplayServer::_Deliver(WindowId window, DisplayEvent event)
+{
+	if (event.when == 0)
+		event.when = system_time();
+	if (event.type == EventType::MouseDown) {
+		float dx = event.where.x - fLastDownWhere.x;
+		float dy = event.where.y - fLastDownWhere.y;
+		bool again = window == fLastDownWindow && event.buttons == fLastDownButtons
+			&& event.when - fLastDownTime <= kDoubleClickInterval
+			&& std::abs(dx) <= kDoubleClickDistance && std::abs(dy) <= kDoubleClickDistance;
+		fClicks = again ? fClicks + 1 : 1;
+		fLastDownTime = event.when;
+		fLastDownWhere = event.where;
+		fLastDownButtons = event.buttons;
+		fLastDownWindow = window;
+		event.clicks = fClicks;
+	}
+
+	std::lock_guard<std::mutex> lock(fLock);
+	auto found = fWindows.find(window);
+	if (found == fWindows.end())
+		return;
+	Entry& entry = *found->second;
+	switch (event.type) {
+		case EventType::MouseDown:
+		case EventType::MouseUp:
+		case EventType::MouseMoved:
+		case EventType::MouseWheel:
+			event.screenWhere = UnitPoint{entry.state.frame.left + event.where.x,
+				entry.state.frame.top + event.where.y};
+			fPointer.screenWhere = event.screenWhere;
+			fPointer.buttons = event.buttons;
+			fPointer.modifiers = event.modifiers;
+			break;
+		case EventType::KeyDown:
+		case EventType::KeyUp:
+		case EventType::ModifiersChanged:
+			fPointer.modifiers = event.modifiers;
+			break;
+		case EventType::Resized:
+		case EventType::Moved:
+			entry.state.frame = event.frame;
+			break;
+		case EventType::Activated:
+			fActive = window;
+			break;
+		case EventType::Deactivated:
+			if (fActive == window)
+				fActive = 0;
+			break;
+		default:
+			break;
+	}
+	if (entry.client != nullptr)
+		entry.client->DisplayEventArrived(event);
+}
+
+
+void
+DisplayServer::RedrawNeeded(WindowId window, const IntRect& rect)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	auto found = fWindows.find(window);
+	if (found == fWindows.end() || fBackendLost)
+		return;
+	Entry& entry = *found->second;
+	ClipRegion area(rect.Intersect(entry.frame.Bounds()));
+	if (!area.IsEmpty() && entry.state.visible)
+		fBackend->Blit(window, entry.frame, area);
+}
+
+
+void
+DisplayServer::ConnectionLost()
+{
+	if (fBackendLost)
+		return;
+	fBackendLost = true;
+	std::function<void()> hook;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		hook = fConnectionLostHook;
+	}
+	if (hook)
+		hook();
+}
+
+}	// namespace kserver

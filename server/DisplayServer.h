@@ -1,0 +1,163 @@
+#pragma once
+
+// The in-process display server: one per process, with one thread that
+// owns the backend (the X connection, or nothing when headless).
+//
+// Thread contract:
+// - Any thread may call any public member. Calls that change a window
+//   queue a request for the server thread and return at once; Present
+//   copies the pixels before it returns, so the caller may draw on.
+// - The server thread turns backend events into DisplayEvents and hands
+//   them to each window's WindowClient; it never blocks on a window.
+// - After DestroyWindow returns, the window's client is never called again.
+// - The test members (Inject*, Sync, Read*) work with every backend; with
+//   the headless one they are the only way in and out.
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <SupportDefs.h>
+
+#include "ClipRegion.h"
+#include "DisplayBackend.h"
+#include "DisplayEvent.h"
+#include "FrameBuffer.h"
+#include "WindowSpec.h"
+
+namespace kserver {
+
+struct WindowState {
+	std::string title;
+	UnitRect frame;
+	WindowKind kind = WindowKind::Normal;
+	uint32_t traits = 0;
+	bool visible = false;
+	bool active = false;
+	int64_t framesPresented = 0;
+};
+
+// Where the pointer is and what is held, as the last event told.
+struct PointerState {
+	UnitPoint screenWhere;
+	uint32_t buttons = 0;
+	uint32_t modifiers = 0;
+};
+
+enum class BackendChoice {
+	Automatic,	// KESTRINE_DISPLAY_BACKEND, else X11 when DISPLAY is set
+	X11,
+	Headless,
+};
+
+class DisplayServer : private BackendEvents {
+public:
+	// Takes effect only before the first Default(); tests call it first.
+	static void SelectBackend(BackendChoice choice);
+	static DisplayServer& Default();
+
+	// B_OK, or why the chosen backend could not open (the server then runs
+	// headless, so the kits keep working).
+	status_t InitCheck() const { return fStatus; }
+	const char* BackendName() const;
+	uint32_t Capabilities() const { return fCapabilities; }
+	bool IsHeadless() const;
+	float Scale() const { return fScale; }
+	UnitRect ScreenFrame() const;
+	// Device pixels for a length in units (at least 1).
+	int32_t DeviceLength(float units) const;
+
+	WindowId CreateWindow(const WindowSpec& spec, WindowClient* client);
+	void DestroyWindow(WindowId window);
+	void SetTitle(WindowId window, const std::string& title);
+	void SetFrame(WindowId window, const UnitRect& frame);
+	void Show(WindowId window);
+	void Hide(WindowId window);
+	void Activate(WindowId window);
+	// Takes the pixels of dirty from frame; the frame's size is the
+	// window's size in device pixels.
+	void Present(WindowId window, const FrameBuffer& frame, const ClipRegion& dirty);
+
+	PointerState Pointer() const;
+
+	// Called on the server thread when the display connection is lost.
+	void SetConnectionLostHook(std::function<void()> hook);
+
+	// Delivers event to window as if the display had sent it (geometry in
+	// units; MouseDown gets its click count here).
+	status_t InjectEvent(WindowId window, const DisplayEvent& event);
+	// Waits until the server thread has handled every request and event
+	// queued before the call.
+	status_t Sync(bigtime_t timeout = 5000000);
+	status_t ReadPixels(WindowId window, FrameBuffer* pixels) const;
+	status_t GetWindowState(WindowId window, WindowState* state) const;
+	// Windows in stacking order, bottom first.
+	std::vector<WindowId> Windows() const;
+	// The visible windows composed on the screen, as a screenshot would be.
+	status_t ReadScreen(FrameBuffer* screen) const;
+
+	// Stops the server thread and closes the display; at exit.
+	void Shutdown();
+
+	static constexpr bigtime_t kDoubleClickInterval = 500000;
+	static constexpr float kDoubleClickDistance = 4;
+
+private:
+	struct Entry;
+
+	DisplayServer();
+	~DisplayServer() override;
+
+	void _Start(BackendChoice choice);
+	void _Run();
+	void _Enqueue(std::function<void()> request);
+	void _Wake();
+	IntRect _DeviceFrame(const UnitRect& frame) const;
+	void _Deliver(WindowId window, DisplayEvent event);
+	void _Raise(WindowId window);
+
+	// BackendEvents, on the server thread.
+	void DeviceEventArrived(WindowId window, DisplayEvent event) override;
+	void RedrawNeeded(WindowId window, const IntRect& rect) override;
+	void ConnectionLost() override;
+
+	std::unique_ptr<DisplayBackend> fBackend;
+	status_t fStatus = B_NO_INIT;
+	uint32_t fCapabilities = 0;
+	float fScale = 1;
+	IntRect fScreen;
+	bool fBackendLost = false;	// server thread only
+
+	// Guards the window table and the hook; held while a client is called.
+	mutable std::mutex fLock;
+	std::map<WindowId, std::unique_ptr<Entry>> fWindows;
+	std::vector<WindowId> fStacking;
+	WindowId fNextId = 1;
+	WindowId fActive = 0;
+	std::function<void()> fConnectionLostHook;
+	PointerState fPointer;
+
+	// Click counting, on the server thread.
+	int64_t fLastDownTime = 0;
+	UnitPoint fLastDownWhere;
+	uint32_t fLastDownButtons = 0;
+	WindowId fLastDownWindow = 0;
+	int32_t fClicks = 0;
+
+	std::mutex fQueueLock;
+	std::condition_variable fQueueDone;
+	std::vector<std::function<void()>> fRequests;
+	uint64_t fQueued = 0;
+	uint64_t fHandled = 0;
+	bool fQuit = false;
+	int fWakeFd = -1;
+	std::thread fThread;
+	std::thread::id fThreadId;
+};
+
+}	// namespace kserver

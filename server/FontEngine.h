@@ -1,0 +1,99 @@
+#pragma once
+
+// Fonts for every window of the process: fontconfig finds the faces,
+// FreeType renders 8-bit coverage, and one glyph cache serves all windows.
+//
+// Thread contract: every member may be called from any thread. One mutex
+// guards the faces and the cache; it is taken once per call, never while
+// blending. Cached glyphs live as long as the engine, so the placements a
+// layout returns stay valid after the lock is released.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kserver {
+
+struct FontMetrics {
+	float ascent = 0;
+	float descent = 0;
+	float leading = 0;
+};
+
+struct Glyph {
+	// The coverage bitmap goes at pen + left, baseline - top.
+	int32_t left = 0;
+	int32_t top = 0;
+	int32_t width = 0;
+	int32_t height = 0;
+	int32_t advance = 0;	// 26.6 pixels
+	std::unique_ptr<uint8_t[]> coverage;
+};
+
+struct GlyphPlacement {
+	const Glyph* glyph;
+	int32_t x;	// where the bitmap's left column goes
+	int32_t y;	// where its top row goes
+};
+
+struct TextRun {
+	float advance = 0;	// pixels from the origin to the pen after the run
+	size_t consumed = 0;	// bytes laid out; less than asked when clipped
+};
+
+class FontEngine {
+public:
+	static FontEngine& Default();
+
+	FontEngine();
+	~FontEngine();
+	FontEngine(const FontEngine&) = delete;
+	FontEngine& operator=(const FontEngine&) = delete;
+
+	// A font for a fontconfig pattern ("sans-serif", "sans-serif:bold",
+	// "monospace"), or -1 when fontconfig finds no usable face.
+	int32_t FindFont(const std::string& pattern);
+	std::string FamilyName(int32_t font);
+	std::string StyleName(int32_t font);
+
+	FontMetrics Metrics(int32_t font, float pixelSize);
+	// The advance of text in pixels.
+	float Advance(int32_t font, float pixelSize, const char* text, size_t length);
+	// Lays text out from originX on the baseline and appends the glyphs
+	// that touch columns [clipLeft, clipRight). Stops once the pen has
+	// passed clipRight by more than an em, so the cost of a long string is
+	// what is visible plus the advances before it.
+	TextRun Layout(int32_t font, float pixelSize, const char* text, size_t length,
+		float originX, float baseline, int32_t clipLeft, int32_t clipRight,
+		std::vector<GlyphPlacement>& placements);
+
+	// Characters laid out by Layout since start (for tests of clipping).
+	uint64_t LaidOutCount() const { return fLaidOut.load(std::memory_order_relaxed); }
+
+private:
+	struct Face;
+	struct Font;
+	struct SizedFont;
+
+	SizedFont* _Sized(int32_t font, float pixelSize);
+	const Glyph* _Glyph(SizedFont& sized, uint32_t codePoint);
+	int32_t _FaceFor(Font& font, uint32_t codePoint, uint32_t* glyphIndex);
+	int32_t _LoadFace(const std::string& file, int index);
+	bool _SetSize(Face& face, int32_t size64);
+
+	std::mutex fLock;
+	void* fLibrary = nullptr;	// FT_Library
+	bool fFontconfigReady = false;
+	std::vector<std::unique_ptr<Face>> fFaces;
+	std::vector<std::unique_ptr<Font>> fFonts;
+	std::unordered_map<std::string, int32_t> fFontsByPattern;
+	std::unordered_map<uint64_t, std::unique_ptr<SizedFont>> fSized;
+	std::atomic<uint64_t> fLaidOut{0};
+};
+
+}	// namespace kserver

@@ -1,0 +1,58 @@
+#include "FrameBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kserver {
+
+FrameBuffer::FrameBuffer(int32_t width, int32_t height, uint32_t fill)
+	:
+	fWidth(std::max(width, 0)),
+	fHeight(std::max(height, 0)),
+	fPixels(static_cast<size_t>(fWidth) * fHeight, fill)
+{
+}
+
+
+void
+FrameBuffer::Resize(int32_t width, int32_t height, uint32_t fill)
+{
+	width = std::max(width, 0);
+	height = std::max(height, 0);
+	if (width == fWidth && height == fHeight)
+		return;
+	std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, fill);
+	int32_t keepWidth = std::min(width, fWidth);
+	int32_t keepHeight = std::min(height, fHeight);
+	for (int32_t y = 0; y < keepHeight; y++) {
+		std::memcpy(pixels.data() + static_cast<size_t>(y) * width, Row(y),
+			sizeof(uint32_t) * keepWidth);
+	}
+	fPixels.swap(pixels);
+	fWidth = width;
+	fHeight = height;
+}
+
+
+void
+FrameBuffer::Fill(const IntRect& rect, uint32_t color)
+{
+	IntRect area = rect.Intersect(Bounds());
+	for (int32_t y = area.top; y < area.bottom; y++)
+		std::fill(Row(y) + area.left, Row(y) + area.right, color);
+}
+
+
+void
+FrameBuffer::CopyFrom(const FrameBuffer& source, const IntRect& rect)
+{
+	IntRect area = rect.Intersect(Bounds()).Intersect(source.Bounds());
+	if (area.IsEmpty())
+		return;
+	for (int32_t y = area.top; y < area.bottom; y++) {
+		std::memcpy(Row(y) + area.left, source.Row(y) + area.left,
+			sizeof(uint32_t) * area.Width());
+	}
+}
+
+}	// namespace kserver

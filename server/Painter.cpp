@@ -1,0 +1,378 @@
+#include "Painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace kserver {
+
+namespace {
+
+inline uint32_t
+Channel(uint32_t pixel, int shift)
+{
+	return (pixel >> shift) & 0xff;
+}
+
+
+// (source * a + dest * (255 - a)) / 255 per channel, rounded.
+inline uint32_t
+Lerp(uint32_t dest, uint32_t source, uint32_t a)
+{
+	uint32_t result = 0;
+	for (int shift = 0; shift <= 16; shift += 8) {
+		uint32_t x = Channel(source, shift) * a + Channel(dest, shift) * (255 - a) + 128;
+		result |= (((x >> 8) + x) >> 8) << shift;
+	}
+	return result;
+}
+
+
+inline uint32_t
+PerChannel(uint32_t dest, uint32_t source, int (*op)(int, int))
+{
+	uint32_t result = 0;
+	for (int shift = 0; shift <= 16; shift += 8) {
+		int value = op(int(Channel(dest, shift)), int(Channel(source, shift)));
+		result |= uint32_t(std::clamp(value, 0, 255)) << shift;
+	}
+	return result;
+}
+
+
+// What one pattern pixel does to dest in mode.
+inline uint32_t
+Apply(DrawingMode mode, uint32_t dest, bool high, const Color& highColor,
+	const Color& lowColor)
+{
+	uint32_t h = highColor.Packed();
+	uint32_t l = lowColor.Packed();
+	switch (mode) {
+		case DrawingMode::Copy:
+			return high ? h : l;
+		case DrawingMode::Over:
+			return high ? h : dest;
+		case DrawingMode::Erase:
+			return high ? l : dest;
+		case DrawingMode::Invert:
+			return high ? (~dest & 0xffffff) : dest;
+		case DrawingMode::Add:
+			return high ? PerChannel(dest, h, [](int d, int s) { return d + s; }) : dest;
+		case DrawingMode::Subtract:
+			return high ? PerChannel(dest, h, [](int d, int s) { return d - s; }) : dest;
+		case DrawingMode::Blend:
+			return high ? PerChannel(dest, h, [](int d, int s) { return (d + s) / 2; }) : dest;
+		case DrawingMode::Min:
+			return high ? PerChannel(dest, h, [](int d, int s) { return std::min(d, s); }) : dest;
+		case DrawingMode::Max:
+			return high ? PerChannel(dest, h, [](int d, int s) { return std::max(d, s); }) : dest;
+		case DrawingMode::Select:
+			if (!high)
+				return dest;
+			return dest == h ? l : (dest == l ? h : dest);
+		case DrawingMode::Alpha:
+			return high ? Lerp(dest, h, highColor.alpha) : dest;
+	}
+	return dest;
+}
+
+}	// namespace
+
+
+bool
+Pattern::IsSolidHigh() const
+{
+	return std::all_of(rows, rows + 8, [](uint8_t row) { return row == 0xff; });
+}
+
+
+bool
+Pattern::IsSolidLow() const
+{
+	return std::all_of(rows, rows + 8, [](uint8_t row) { return row == 0; });
+}
+
+
+Painter::Painter(FrameBuffer& target, float scale)
+	:
+	fTarget(target),
+	fScale(scale > 0 ? scale : 1),
+	fClip(target.Bounds())
+{
+}
+
+
+void
+Painter::SetOrigin(float x, float y)
+{
+	fOriginX = x;
+	fOriginY = y;
+}
+
+
+void
+Painter::SetClip(const ClipRegion& clip)
+{
+	fClip = clip.Intersection(fTarget.Bounds());
+}
+
+
+int32_t
+Painter::_DeviceX(float x) const
+{
+	return static_cast<int32_t>(std::floor((std::round(x) + fOriginX) * fScale + 0.5f));
+}
+
+
+int32_t
+Painter::_DeviceY(float y) const
+{
+	return static_cast<int32_t>(std::floor((std::round(y) + fOriginY) * fScale + 0.5f));
+}
+
+
+IntRect
+Painter::DeviceRect(const UnitRect& rect) const
+{
+	if (!(rect.left <= rect.right && rect.top <= rect.bottom))
+		return IntRect();
+	// Clamp far-away coordinates so that the integer maths cannot overflow.
+	auto clampUnit = [](float value) { return std::clamp(value, -1.0e7f, 1.0e7f); };
+	return IntRect{_DeviceX(clampUnit(rect.left)), _DeviceY(clampUnit(rect.top)),
+		_DeviceX(clampUnit(rect.right) + 1), _DeviceY(clampUnit(rect.bottom) + 1)};
+}
+
+
+void
+Painter::_Span(uint32_t* row, int32_t y, int32_t from, int32_t to, const Pattern& pattern)
+{
+	bool solidHigh = pattern.IsSolidHigh();
+	if (solidHigh && (fMode == DrawingMode::Copy || fMode == DrawingMode::Over)) {
+		std::fill(row + from, row + to, fHigh.Packed());
+		return;
+	}
+	if (pattern.IsSolidLow() && fMode == DrawingMode::Copy) {
+		std::fill(row + from, row + to, fLow.Packed());
+		return;
+	}
+	for (int32_t x = from; x < to; x++)
+		row[x] = Apply(fMode, row[x], solidHigh || pattern.HighAt(x, y), fHigh, fLow);
+}
+
+
+void
+Painter::FillDeviceRect(const IntRect& rect, const Pattern& pattern)
+{
+	if (rect.IsEmpty() || !fClip.Intersects(rect))
+		return;
+	for (const IntRect& clip : fClip.Rects()) {
+		IntRect area = clip.Intersect(rect);
+		for (int32_t y = area.top; y < area.bottom; y++)
+			_Span(fTarget.Row(y), y, area.left, area.right, pattern);
+	}
+}
+
+
+void
+Painter::FillRect(const UnitRect& rect, const Pattern& pattern)
+{
+	FillDeviceRect(DeviceRect(rect), pattern);
+}
+
+
+void
+Painter::StrokeRect(const UnitRect& rect, const Pattern& pattern)
+{
+	if (!(rect.left <= rect.right && rect.top <= rect.bottom))
+		return;
+	FillRect(UnitRect{rect.left, rect.top, rect.right, rect.top}, pattern);
+	if (rect.bottom > rect.top)
+		FillRect(UnitRect{rect.left, rect.bottom, rect.right, rect.bottom}, pattern);
+	if (rect.bottom - rect.top > 1) {
+		FillRect(UnitRect{rect.left, rect.top + 1, rect.left, rect.bottom - 1}, pattern);
+		if (rect.right > rect.left)
+			FillRect(UnitRect{rect.right, rect.top + 1, rect.right, rect.bottom - 1}, pattern);
+	}
+}
+
+
+void
+Painter::StrokeLine(UnitPoint from, UnitPoint to, const Pattern& pattern)
+{
+	auto clampUnit = [](float value) { return std::clamp(value, -1.0e6f, 1.0e6f); };
+	int32_t x0 = _DeviceX(clampUnit(from.x));
+	int32_t y0 = _DeviceY(clampUnit(from.y));
+	int32_t x1 = _DeviceX(clampUnit(to.x));
+	int32_t y1 = _DeviceY(clampUnit(to.y));
+	int32_t thickness = std::max(1, static_cast<int32_t>(std::lround(fPenSize * fScale)));
+	// A thick pen is centred on the line, as a one-unit pen at a scale
+	// covers the unit pixel.
+	int32_t offset = -static_cast<int32_t>(std::lround(std::max(0.0f, fPenSize - 1) * fScale / 2));
+
+	if (x0 == x1 || y0 == y1) {
+		FillDeviceRect(IntRect{std::min(x0, x1) + offset, std::min(y0, y1) + offset,
+			std::max(x0, x1) + offset + thickness, std::max(y0, y1) + offset + thickness},
+			pattern);
+		return;
+	}
+
+	// Bresenham over the device points, skipping the part outside the clip
+	// cheaply by bounding the walk to the clip's bounds.
+	IntRect bounds = fClip.Bounds();
+	int32_t dx = std::abs(x1 - x0);
+	int32_t dy = -std::abs(y1 - y0);
+	int32_t sx = x0 < x1 ? 1 : -1;
+	int32_t sy = y0 < y1 ? 1 : -1;
+	int64_t error = int64_t(dx) + dy;
+	int32_t x = x0;
+	int32_t y = y0;
+	for (;;) {
+		IntRect stamp{x + offset, y + offset, x + offset + thickness, y + offset + thickness};
+		if (stamp.Intersects(bounds))
+			FillDeviceRect(stamp, pattern);
+		if (x == x1 && y == y1)
+			break;
+		int64_t doubled = 2 * error;
+		if (doubled >= dy) {
+			error += dy;
+			x += sx;
+		}
+		if (doubled <= dx) {
+			error += dx;
+			y += sy;
+		}
+	}
+}
+
+
+void
+Painter::FillTriangle(UnitPoint a, UnitPoint b, UnitPoint c, const Pattern& pattern)
+{
+	// Pixel centres in device space; a unit pixel's centre is half a unit
+	// in, and the triangle grows by half a unit so that its vertices' and
+	// edges' pixels are covered, as a stroke of the same edges would be.
+	auto toDevice = [this](UnitPoint p) {
+		return UnitPoint{(std::round(p.x) + fOriginX + 0.5f) * fScale,
+			(std::round(p.y) + fOriginY + 0.5f) * fScale};
+	};
+	UnitPoint p[3] = {toDevice(a), toDevice(b), toDevice(c)};
+	std::sort(p, p + 3, [](const UnitPoint& l, const UnitPoint& r) { return l.y < r.y; });
+	float half = fScale / 2;
+	IntRect bounds = fClip.Bounds();
+	int32_t top = std::max(bounds.top, static_cast<int32_t>(std::floor(p[0].y - half)));
+	int32_t bottom = std::min(bounds.bottom, static_cast<int32_t>(std::ceil(p[2].y + half)));
+
+	for (int32_t y = top; y < bottom; y++) {
+		float centre = std::clamp(y + 0.5f, p[0].y, p[2].y);
+		float low = INFINITY;
+		float high = -INFINITY;
+		for (int i = 0; i < 3; i++) {
+			const UnitPoint& from = p[i];
+			const UnitPoint& to = p[(i + 1) % 3];
+			if (centre < std::min(from.y, to.y) || centre > std::max(from.y, to.y))
+				continue;
+			if (from.y == to.y) {
+				low = std::min({low, from.x, to.x});
+				high = std::max({high, from.x, to.x});
+			} else {
+				float x = from.x + (to.x - from.x) * (centre - from.y) / (to.y - from.y);
+				low = std::min(low, x);
+				high = std::max(high, x);
+			}
+		}
+		if (low > high)
+			continue;
+		int32_t left = static_cast<int32_t>(std::ceil(low - half - 0.5f));
+		int32_t right = static_cast<int32_t>(std::floor(high + half - 0.5f)) + 1;
+		FillDeviceRect(IntRect{left, y, right, y + 1}, pattern);
+	}
+}
+
+
+void
+Painter::InvertRect(const UnitRect& rect)
+{
+	DrawingMode saved = fMode;
+	fMode = DrawingMode::Invert;
+	FillRect(rect, kSolidHigh);
+	fMode = saved;
+}
+
+
+TextRun
+Painter::DrawString(const char* text, size_t length, UnitPoint pen, const FontSpec& font)
+{
+	TextRun run;
+	if (text == nullptr || length == 0 || fClip.IsEmpty())
+		return run;
+	FontEngine& engine = FontEngine::Default();
+	float pixelSize = font.size * fScale;
+	FontMetrics metrics = engine.Metrics(font.font, pixelSize);
+	float originX = (pen.x + fOriginX) * fScale;
+	float baseline = (pen.y + fOriginY) * fScale;
+	const IntRect& bounds = fClip.Bounds();
+	// A line wholly above or below the clip costs nothing.
+	if (baseline - metrics.ascent - 1 >= bounds.bottom
+		|| baseline + metrics.descent + 1 < bounds.top)
+		return run;
+
+	fPlacements.clear();
+	run = engine.Layout(font.font, pixelSize, text, length, originX, baseline,
+		bounds.left, bounds.right, fPlacements);
+	for (const IntRect& clip : fClip.Rects()) {
+		for (const GlyphPlacement& placement : fPlacements)
+			_BlendGlyph(placement, clip);
+	}
+	run.advance /= fScale;
+	return run;
+}
+
+
+void
+Painter::_BlendGlyph(const GlyphPlacement& placement, const IntRect& clip)
+{
+	const Glyph& glyph = *placement.glyph;
+	IntRect box{placement.x, placement.y, placement.x + glyph.width,
+		placement.y + glyph.height};
+	IntRect area = box.Intersect(clip);
+	if (area.IsEmpty())
+		return;
+	uint32_t high = fHigh.Packed();
+	uint32_t low = fLow.Packed();
+	for (int32_t y = area.top; y < area.bottom; y++) {
+		const uint8_t* coverage = glyph.coverage.get()
+			+ size_t(y - placement.y) * glyph.width - placement.x;
+		uint32_t* row = fTarget.Row(y);
+		for (int32_t x = area.left; x < area.right; x++) {
+			uint32_t a = coverage[x];
+			if (a == 0)
+				continue;
+			uint32_t& pixel = row[x];
+			switch (fMode) {
+				case DrawingMode::Copy:
+					// Anti-aliasing blends against the low colour, so that
+					// text over a known background needs no read-back.
+					pixel = Lerp(low, high, a);
+					break;
+				case DrawingMode::Over:
+					pixel = a == 255 ? high : Lerp(pixel, high, a);
+					break;
+				case DrawingMode::Erase:
+					pixel = Lerp(pixel, low, a);
+					break;
+				case DrawingMode::Invert:
+					if (a > 127)
+						pixel = ~pixel & 0xffffff;
+					break;
+				case DrawingMode::Alpha:
+					pixel = Lerp(pixel, high, a * fHigh.alpha / 255);
+					break;
+				default:
+					pixel = Lerp(pixel, Apply(fMode, pixel, true, fHigh, fLow), a);
+					break;
+			}
+		}
+	}
+}
+
+}	// namespace kserver
