@@ -37,7 +37,8 @@ get_in_steps(Get get, char* buffer, size_t capacity)
 		ssize_t needed = get(nullptr, 0);
 		if (needed < 0)
 			return needed;
-		size = get(buffer, std::min(capacity, static_cast<size_t>(needed)));
+		// Never ask with size 0 here: that asks for the size, copying nothing.
+		size = get(buffer, std::clamp(static_cast<size_t>(needed), size_t(1), capacity));
 	}
 	if (size < 0 && errno == ERANGE)
 		size = get(buffer, capacity);

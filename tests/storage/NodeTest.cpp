@@ -4,6 +4,8 @@
 #include <TypeConstants.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/types.h>
@@ -581,3 +583,50 @@ INSTANTIATE_TEST_SUITE_P(FileSystems, NodeTest, testing::Values("/dev/shm", ""),
 	[](const testing::TestParamInfo<const char*>& info) {
 		return std::string(info.param).empty() ? "WorkTree" : "Tmpfs";
 	});
+
+
+TEST(ForeignFileSystemTest, ReadOnlyAndXattrLessFileSystemsRefuseWrites)
+{
+	// A read-only tmpfs in a mount namespace of a child's own, so nothing
+	// outside sees it.
+	TempDir temp("/dev/shm");
+	ASSERT_TRUE(temp.IsValid());
+	const std::string mountPoint = temp.Path();
+	int result = [&]() {
+		pid_t child = fork();
+		if (child == 0) {
+			if (unshare(CLONE_NEWNS) != 0
+				|| mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+				|| mount("none", mountPoint.c_str(), "tmpfs", 0, nullptr) != 0)
+				_exit(77);
+			const std::string file = mountPoint + "/f";
+			if (close(creat(file.c_str(), 0644)) != 0
+				|| !set_raw(file, "user.haiku.a", typed_value(B_STRING_TYPE, "a"))
+				|| mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY,
+					nullptr) != 0)
+				_exit(78);
+			BNode node(file.c_str());
+			if (!reads_as(node, {"a", B_STRING_TYPE, "a"}))
+				_exit(1);
+			if (node.WriteAttr("b", B_STRING_TYPE, 0, "b", 1) != B_READ_ONLY_DEVICE)
+				_exit(2);
+			if (node.RemoveAttr("a") != B_READ_ONLY_DEVICE)
+				_exit(3);
+			_exit(0);
+		}
+		int status = 0;
+		if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+			return -1;
+		return WEXITSTATUS(status);
+	}();
+	if (result == 77)
+		GTEST_SKIP() << "no right to make a mount namespace here";
+	EXPECT_EQ(result, 0);
+
+	// /proc keeps no xattrs at all.
+	BNode proc("/proc/self/status");
+	ASSERT_EQ(proc.InitCheck(), B_OK);
+	EXPECT_EQ(proc.WriteAttr("x", B_STRING_TYPE, 0, "x", 1), B_NOT_SUPPORTED);
+	char buffer[B_ATTR_NAME_LENGTH];
+	EXPECT_EQ(proc.GetNextAttrName(buffer), B_ENTRY_NOT_FOUND);
+}
