@@ -30,5 +30,11 @@ struct entry_ref {
 };
 
 // Sets ref to the entry that path names. The entry need not exist, but the
-// directory that would hold it must.
+// directory that would hold it must (B_ENTRY_NOT_FOUND otherwise). The
+// directory part is resolved as the kernel resolves it ("a/../b", "./x",
+// links); the leaf is not, so a link stays the link. Trailing slashes are
+// dropped, a leaf "." or ".." names that directory by its own entry, and
+// "/" is the entry "." of the root. Relative paths start at the working
+// directory. A reference made this way resolves back (BPath, BEntry, BNode)
+// in this process only.
 status_t get_ref_for_path(const char* path, entry_ref* ref);
