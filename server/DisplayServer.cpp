@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "headless/HeadlessBackend.h"
+#include "x11/X11Backend.h"
 
 namespace kserver {
 
@@ -90,8 +91,10 @@ DisplayServer::_Start(BackendChoice choice)
 
 	fStatus = B_OK;
 	if (choice == BackendChoice::X11) {
-		// The X11 backend comes next; until then, say so.
-		fStatus = B_NOT_SUPPORTED;
+		fBackend = CreateX11Backend();
+		fStatus = fBackend->Open(this);
+		if (fStatus != B_OK)
+			fBackend.reset();
 	}
 	if (!fBackend) {
 		fBackend = CreateHeadlessBackend();

@@ -1,6 +1,7 @@
 #include "FontEngine.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include <fontconfig/fontconfig.h>
@@ -53,7 +54,13 @@ FontEngine::Default()
 {
 	// Never destroyed: window threads may still measure text while the
 	// process exits.
-	static FontEngine* engine = new FontEngine;
+	static FontEngine* engine = [] {
+		auto* created = new FontEngine;
+		// Fontconfig keeps its configuration until FcFini; give it back at
+		// exit. Faces stay, so late measuring still works.
+		std::atexit([] { engine->_ReleaseFontconfig(); });
+		return created;
+	}();
 	return *engine;
 }
 
@@ -64,6 +71,22 @@ FontEngine::FontEngine()
 	if (FT_Init_FreeType(&library) == 0)
 		fLibrary = library;
 	fFontconfigReady = FcInit() == FcTrue;
+}
+
+
+void
+FontEngine::_ReleaseFontconfig()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	if (!fFontconfigReady)
+		return;
+	for (auto& font : fFonts) {
+		if (font->request != nullptr)
+			FcPatternDestroy(font->request);
+		font->request = nullptr;
+	}
+	fFontconfigReady = false;
+	FcFini();
 }
 
 
@@ -322,7 +345,7 @@ FontEngine::_FaceFor(Font& font, uint32_t codePoint, uint32_t* glyphIndex)
 		if (FT_Get_Char_Index(fFaces[i]->face, codePoint) != 0)
 			chosen = i;
 	}
-	if (chosen < 0 && fFontconfigReady) {
+	if (chosen < 0 && fFontconfigReady && font.request != nullptr) {
 		FcPattern* pattern = FcPatternDuplicate(font.request);
 		FcCharSet* charset = FcCharSetCreate();
 		FcCharSetAddChar(charset, codePoint);

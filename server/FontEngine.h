@@ -85,6 +85,7 @@ private:
 	int32_t _FaceFor(Font& font, uint32_t codePoint, uint32_t* glyphIndex);
 	int32_t _LoadFace(const std::string& file, int index);
 	bool _SetSize(Face& face, int32_t size64);
+	void _ReleaseFontconfig();
 
 	std::mutex fLock;
 	void* fLibrary = nullptr;	// FT_Library

@@ -1,0 +1,900 @@
+// The X11 backend: real top-level windows through Xlib, on the server
+// thread only.
+//
+// Implements:    windows at the asked content frame (position hints so that
+//                window managers honour it), UTF-8 titles (_NET_WM_NAME and
+//                WM_NAME, both UTF8_STRING), WM_CLASS kestrine/Kestrine,
+//                _NET_WM_PID and WM_CLIENT_MACHINE, window types (normal,
+//                dialog, utility, popup menu as override-redirect with
+//                pointer and keyboard grabs), size limits for windows that
+//                do not resize, blits by MIT-SHM (XPutImage where shared
+//                memory is not available), Expose from the server's copy,
+//                resizes and moves by the user, the close box as
+//                WM_DELETE_WINDOW, _NET_WM_PING, activation through
+//                _NET_ACTIVE_WINDOW or raise and focus, focus in and out,
+//                buttons, wheel, motion (compressed), leaving, keys with
+//                modifiers (detectable auto-repeat), the scale from Xft.dpi,
+//                a lost connection reported instead of exiting.
+// Does not yet:  selections (clipboard), XDND, a RESOURCE_MANAGER change
+//                after start, other visuals than 24/32-bit TrueColor.
+
+#include "X11Backend.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <thread>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include "X11Keyboard.h"
+
+namespace kserver {
+
+namespace {
+
+// Xlib's error handler is process-wide; errors are routine (a window that
+// went away) and must never end the program.
+int sLastErrorCode = 0;
+
+int
+IgnoreError(Display*, XErrorEvent* event)
+{
+	sLastErrorCode = event->error_code;
+	return 0;
+}
+
+
+int
+IgnoreIOError(Display*)
+{
+	return 0;
+}
+
+
+struct Atoms {
+	Atom wmProtocols;
+	Atom wmDeleteWindow;
+	Atom netWmPing;
+	Atom netWmName;
+	Atom utf8String;
+	Atom netWmPid;
+	Atom netActiveWindow;
+	Atom netSupported;
+	Atom netWmWindowType;
+	Atom typeNormal;
+	Atom typeDialog;
+	Atom typeUtility;
+	Atom typePopupMenu;
+	Atom netWmState;
+	Atom stateModal;
+	Atom motifWmHints;
+};
+
+
+class X11Backend : public DisplayBackend {
+public:
+	~X11Backend() override { Close(); }
+
+	status_t Open(BackendEvents* events) override;
+	void Close() override;
+	const char* Name() const override { return "x11"; }
+	uint32_t Capabilities() const override
+	{
+		return uint32_t(kShowsWindows) | (fShmAvailable ? uint32_t(kSharedMemoryBlits) : 0u)
+			| (fHasWindowManager ? uint32_t(kWindowManager) : 0u);
+	}
+	float Scale() const override { return fScale; }
+	IntRect ScreenFrame() const override { return fScreenFrame; }
+	int PollDescriptor() const override
+	{
+		return fDisplay != nullptr && !fLost ? ConnectionNumber(fDisplay) : -1;
+	}
+	void DispatchPending() override;
+	void Flush() override
+	{
+		if (fDisplay != nullptr && !fLost)
+			XFlush(fDisplay);
+	}
+
+	status_t CreateWindow(WindowId window, const WindowSpec& spec,
+		const IntRect& frame) override;
+	void DestroyWindow(WindowId window) override;
+	void SetTitle(WindowId window, const std::string& title) override;
+	void SetFrame(WindowId window, const IntRect& frame) override;
+	void Show(WindowId window) override;
+	void Hide(WindowId window) override;
+	void Activate(WindowId window) override;
+	void Blit(WindowId window, const FrameBuffer& frame, const ClipRegion& area) override;
+
+private:
+	struct XWin {
+		WindowId id = 0;
+		Window window = None;
+		WindowSpec spec;
+		IntRect frame;	// content area, device pixels, on the root
+		bool mapped = false;
+		bool grabbed = false;
+		// Shared-memory image of the window's size, while one is attached.
+		XShmSegmentInfo shm = {};
+		XImage* shmImage = nullptr;
+		bool shmBusy = false;
+		ClipRegion deferred;	// blits waiting for the busy image
+		unsigned int heldKey = 0;
+	};
+
+	static void _ExitHandler(Display* display, void* data);
+
+	XWin* _Find(WindowId window);
+	XWin* _Find(Window window);
+	void _Handle(XEvent& event);
+	void _SetSizeHints(XWin& win);
+	void _SetTitle(XWin& win, const std::string& title);
+	void _SetWindowType(XWin& win);
+	void _Grab(XWin& win);
+	void _Ungrab(XWin& win);
+	bool _AttachShm(XWin& win, int32_t width, int32_t height);
+	void _DetachShm(XWin& win);
+	void _PutImage(XWin& win, const FrameBuffer& frame, const IntRect& rect);
+	bool _Supports(Atom atom);
+	void _Deliver(XWin& win, DisplayEvent event);
+	float _ReadScale();
+
+	BackendEvents* fEvents = nullptr;
+	Display* fDisplay = nullptr;
+	int fScreen = 0;
+	Window fRoot = None;
+	Visual* fVisual = nullptr;
+	int fDepth = 0;
+	GC fGC = nullptr;
+	Atoms fAtoms = {};
+	bool fShmAvailable = false;
+	int fShmCompletion = -1;
+	bool fHasWindowManager = false;
+	bool fLost = false;
+	float fScale = 1;
+	IntRect fScreenFrame;
+	Time fLastTime = CurrentTime;
+	std::map<WindowId, XWin> fWindows;
+	std::unordered_map<Window, WindowId> fByXWindow;
+	std::string fHostName;
+};
+
+
+status_t
+X11Backend::Open(BackendEvents* events)
+{
+	fEvents = events;
+	XSetErrorHandler(IgnoreError);
+	XSetIOErrorHandler(IgnoreIOError);
+	fDisplay = XOpenDisplay(nullptr);
+	if (fDisplay == nullptr)
+		return B_NO_INIT;
+	XSetIOErrorExitHandler(fDisplay, &X11Backend::_ExitHandler, this);
+
+	fScreen = DefaultScreen(fDisplay);
+	fRoot = RootWindow(fDisplay, fScreen);
+	fVisual = DefaultVisual(fDisplay, fScreen);
+	fDepth = DefaultDepth(fDisplay, fScreen);
+	if (fVisual->c_class != TrueColor || fVisual->red_mask != 0xff0000
+		|| fVisual->green_mask != 0xff00 || fVisual->blue_mask != 0xff
+		|| (fDepth != 24 && fDepth != 32)) {
+		XCloseDisplay(fDisplay);
+		fDisplay = nullptr;
+		return B_NOT_SUPPORTED;
+	}
+	fGC = XCreateGC(fDisplay, fRoot, 0, nullptr);
+	fScreenFrame = IntRect{0, 0, DisplayWidth(fDisplay, fScreen),
+		DisplayHeight(fDisplay, fScreen)};
+
+	const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_PING",
+		"_NET_WM_NAME", "UTF8_STRING", "_NET_WM_PID", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTED",
+		"_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
+		"_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_STATE",
+		"_NET_WM_STATE_MODAL", "_MOTIF_WM_HINTS"};
+	static_assert(sizeof(names) / sizeof(names[0]) == sizeof(Atoms) / sizeof(Atom));
+	XInternAtoms(fDisplay, const_cast<char**>(names), sizeof(names) / sizeof(names[0]), False,
+		reinterpret_cast<Atom*>(&fAtoms));
+
+	int major = 0;
+	int minor = 0;
+	Bool pixmaps = False;
+	fShmAvailable = XShmQueryVersion(fDisplay, &major, &minor, &pixmaps) == True
+		&& std::getenv("KESTRINE_NO_SHM") == nullptr;
+	if (fShmAvailable)
+		fShmCompletion = XShmGetEventBase(fDisplay) + ShmCompletion;
+
+	Bool detectable = False;
+	XkbSetDetectableAutoRepeat(fDisplay, True, &detectable);
+	fScale = _ReadScale();
+
+	char host[256] = {};
+	if (gethostname(host, sizeof(host) - 1) == 0)
+		fHostName = host;
+	return B_OK;
+}
+
+
+float
+X11Backend::_ReadScale()
+{
+	XrmInitialize();
+	const char* resources = XResourceManagerString(fDisplay);
+	if (resources == nullptr)
+		return 1;
+	XrmDatabase database = XrmGetStringDatabase(resources);
+	if (database == nullptr)
+		return 1;
+	float scale = 1;
+	char* type = nullptr;
+	XrmValue value;
+	if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) == True
+		&& value.addr != nullptr) {
+		float dpi = std::strtof(value.addr, nullptr);
+		if (dpi >= 48 && dpi <= 768)
+			scale = dpi / 96;
+	}
+	XrmDestroyDatabase(database);
+	return scale;
+}
+
+
+void
+X11Backend::Close()
+{
+	if (fDisplay == nullptr)
+		return;
+	if (!fLost) {
+		for (auto& [id, win] : fWindows) {
+			_Ungrab(win);
+			_DetachShm(win);
+			XDestroyWindow(fDisplay, win.window);
+		}
+		if (fGC != nullptr)
+			XFreeGC(fDisplay, fGC);
+		XCloseDisplay(fDisplay);
+	}
+	// After a lost connection Xlib's state is not to be touched again.
+	fWindows.clear();
+	fByXWindow.clear();
+	fDisplay = nullptr;
+}
+
+
+void
+X11Backend::_ExitHandler(Display*, void* data)
+{
+	// Returning keeps the process alive; the server thread sees the flag
+	// and reports the loss.
+	static_cast<X11Backend*>(data)->fLost = true;
+}
+
+
+X11Backend::XWin*
+X11Backend::_Find(WindowId window)
+{
+	auto found = fWindows.find(window);
+	return found != fWindows.end() ? &found->second : nullptr;
+}
+
+
+X11Backend::XWin*
+X11Backend::_Find(Window window)
+{
+	auto found = fByXWindow.find(window);
+	return found != fByXWindow.end() ? _Find(found->second) : nullptr;
+}
+
+
+bool
+X11Backend::_Supports(Atom atom)
+{
+	Atom type = None;
+	int format = 0;
+	unsigned long count = 0;
+	unsigned long after = 0;
+	unsigned char* data = nullptr;
+	if (XGetWindowProperty(fDisplay, fRoot, fAtoms.netSupported, 0, 4096, False, XA_ATOM,
+			&type, &format, &count, &after, &data) != Success || data == nullptr)
+		return false;
+	bool found = false;
+	// Format-32 data comes as longs.
+	auto* atoms = reinterpret_cast<Atom*>(data);
+	for (unsigned long i = 0; i < count && !found; i++)
+		found = atoms[i] == atom;
+	XFree(data);
+	return found;
+}
+
+
+status_t
+X11Backend::CreateWindow(WindowId id, const WindowSpec& spec, const IntRect& frame)
+{
+	if (fLost)
+		return B_NO_INIT;
+	XSetWindowAttributes attributes = {};
+	attributes.background_pixmap = None;
+	attributes.bit_gravity = NorthWestGravity;
+	attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask
+		| ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask
+		| FocusChangeMask;
+	attributes.override_redirect = spec.kind == WindowKind::Popup ? True : False;
+	attributes.border_pixel = 0;
+	unsigned long mask = CWBackPixmap | CWBitGravity | CWEventMask | CWOverrideRedirect
+		| CWBorderPixel;
+	Window window = XCreateWindow(fDisplay, fRoot, frame.left, frame.top,
+		static_cast<unsigned>(std::max(1, frame.Width())),
+		static_cast<unsigned>(std::max(1, frame.Height())), 0, CopyFromParent, InputOutput,
+		CopyFromParent, mask, &attributes);
+	if (window == None)
+		return B_ERROR;
+
+	XWin& win = fWindows[id];
+	win.id = id;
+	win.window = window;
+	win.spec = spec;
+	win.frame = frame;
+	fByXWindow[window] = id;
+
+	Atom protocols[] = {fAtoms.wmDeleteWindow, fAtoms.netWmPing};
+	XSetWMProtocols(fDisplay, window, protocols, 2);
+
+	XClassHint classHint;
+	classHint.res_name = const_cast<char*>("kestrine");
+	classHint.res_class = const_cast<char*>("Kestrine");
+	XSetClassHint(fDisplay, window, &classHint);
+
+	XWMHints hints = {};
+	hints.flags = InputHint | StateHint;
+	hints.input = (spec.traits & kAvoidFocus) ? False : True;
+	hints.initial_state = NormalState;
+	XSetWMHints(fDisplay, window, &hints);
+
+	long pid = getpid();
+	XChangeProperty(fDisplay, window, fAtoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+		reinterpret_cast<unsigned char*>(&pid), 1);
+	if (!fHostName.empty()) {
+		XChangeProperty(fDisplay, window, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+			reinterpret_cast<const unsigned char*>(fHostName.data()),
+			static_cast<int>(fHostName.size()));
+	}
+	if (spec.transientFor != 0) {
+		if (XWin* parent = _Find(spec.transientFor))
+			XSetTransientForHint(fDisplay, window, parent->window);
+	}
+	_SetSizeHints(win);
+	_SetTitle(win, spec.title);
+	_SetWindowType(win);
+	return B_OK;
+}
+
+
+void
+X11Backend::_SetSizeHints(XWin& win)
+{
+	XSizeHints* hints = XAllocSizeHints();
+	if (hints == nullptr)
+		return;
+	// Without USPosition window managers place the window where they like.
+	// Static gravity: the position is the content's, not the frame's.
+	hints->flags = PPosition | USPosition | PSize | PWinGravity;
+	hints->win_gravity = StaticGravity;
+	hints->x = win.frame.left;
+	hints->y = win.frame.top;
+	hints->width = win.frame.Width();
+	hints->height = win.frame.Height();
+	if (win.spec.traits & kNotResizable) {
+		hints->flags |= PMinSize | PMaxSize;
+		hints->min_width = hints->max_width = win.frame.Width();
+		hints->min_height = hints->max_height = win.frame.Height();
+	}
+	XSetWMNormalHints(fDisplay, win.window, hints);
+	XFree(hints);
+}
+
+
+void
+X11Backend::_SetTitle(XWin& win, const std::string& title)
+{
+	// Both as UTF-8: WM_NAME is what xdotool searches, and UTF8_STRING kept
+	// characters that COMPOUND_TEXT lost.
+	auto bytes = reinterpret_cast<const unsigned char*>(title.data());
+	int length = static_cast<int>(title.size());
+	XChangeProperty(fDisplay, win.window, fAtoms.netWmName, fAtoms.utf8String, 8,
+		PropModeReplace, bytes, length);
+	XChangeProperty(fDisplay, win.window, XA_WM_NAME, fAtoms.utf8String, 8, PropModeReplace,
+		bytes, length);
+}
+
+
+void
+X11Backend::_SetWindowType(XWin& win)
+{
+	Atom type = fAtoms.typeNormal;
+	switch (win.spec.kind) {
+		case WindowKind::Dialog:
+			type = fAtoms.typeDialog;
+			break;
+		case WindowKind::Utility:
+			type = fAtoms.typeUtility;
+			break;
+		case WindowKind::Popup:
+			type = fAtoms.typePopupMenu;
+			break;
+		case WindowKind::Normal:
+			break;
+	}
+	XChangeProperty(fDisplay, win.window, fAtoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
+		reinterpret_cast<unsigned char*>(&type), 1);
+	if (win.spec.kind == WindowKind::Dialog) {
+		Atom modal = fAtoms.stateModal;
+		XChangeProperty(fDisplay, win.window, fAtoms.netWmState, XA_ATOM, 32, PropModeReplace,
+			reinterpret_cast<unsigned char*>(&modal), 1);
+	}
+	if (win.spec.traits & kNoBorder) {
+		// Motif hints: flags = decorations, decorations = none.
+		long motif[5] = {2, 0, 0, 0, 0};
+		XChangeProperty(fDisplay, win.window, fAtoms.motifWmHints, fAtoms.motifWmHints, 32,
+			PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
+	}
+}
+
+
+void
+X11Backend::DestroyWindow(WindowId id)
+{
+	XWin* win = _Find(id);
+	if (win == nullptr)
+		return;
+	if (!fLost) {
+		_Ungrab(*win);
+		_DetachShm(*win);
+		XDestroyWindow(fDisplay, win->window);
+	}
+	fByXWindow.erase(win->window);
+	fWindows.erase(id);
+}
+
+
+void
+X11Backend::SetTitle(WindowId id, const std::string& title)
+{
+	if (XWin* win = _Find(id); win != nullptr && !fLost) {
+		win->spec.title = title;
+		_SetTitle(*win, title);
+	}
+}
+
+
+void
+X11Backend::SetFrame(WindowId id, const IntRect& frame)
+{
+	XWin* win = _Find(id);
+	if (win == nullptr || fLost)
+		return;
+	win->frame = frame;
+	_SetSizeHints(*win);
+	XMoveResizeWindow(fDisplay, win->window, frame.left, frame.top,
+		static_cast<unsigned>(std::max(1, frame.Width())),
+		static_cast<unsigned>(std::max(1, frame.Height())));
+}
+
+
+void
+X11Backend::Show(WindowId id)
+{
+	XWin* win = _Find(id);
+	if (win == nullptr || fLost || win->mapped)
+		return;
+	win->mapped = true;
+	XMapRaised(fDisplay, win->window);
+	if (win->spec.kind == WindowKind::Popup)
+		_Grab(*win);
+}
+
+
+void
+X11Backend::Hide(WindowId id)
+{
+	XWin* win = _Find(id);
+	if (win == nullptr || fLost || !win->mapped)
+		return;
+	win->mapped = false;
+	_Ungrab(*win);
+	XUnmapWindow(fDisplay, win->window);
+}
+
+
+void
+X11Backend::_Grab(XWin& win)
+{
+	// A menu opens from a button press, so the pointer may still be held
+	// by the implicit grab of that press for a moment: retry briefly.
+	XSync(fDisplay, False);
+	for (int attempt = 0; attempt < 20; attempt++) {
+		int pointer = XGrabPointer(fDisplay, win.window, False,
+			ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask,
+			GrabModeAsync, GrabModeAsync, None, None, fLastTime);
+		if (pointer == GrabSuccess) {
+			XGrabKeyboard(fDisplay, win.window, False, GrabModeAsync, GrabModeAsync, fLastTime);
+			win.grabbed = true;
+			return;
+		}
+		if (pointer != AlreadyGrabbed)
+			return;
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+}
+
+
+void
+X11Backend::_Ungrab(XWin& win)
+{
+	if (!win.grabbed)
+		return;
+	win.grabbed = false;
+	XUngrabPointer(fDisplay, fLastTime);
+	XUngrabKeyboard(fDisplay, fLastTime);
+}
+
+
+void
+X11Backend::Activate(WindowId id)
+{
+	XWin* win = _Find(id);
+	if (win == nullptr || fLost)
+		return;
+	if (_Supports(fAtoms.netActiveWindow)) {
+		XEvent event = {};
+		event.xclient.type = ClientMessage;
+		event.xclient.window = win->window;
+		event.xclient.message_type = fAtoms.netActiveWindow;
+		event.xclient.format = 32;
+		event.xclient.data.l[0] = 1;	// from an application
+		event.xclient.data.l[1] = static_cast<long>(fLastTime);
+		event.xclient.data.l[2] = 0;
+		XSendEvent(fDisplay, fRoot, False, SubstructureRedirectMask | SubstructureNotifyMask,
+			&event);
+		fHasWindowManager = true;
+	} else {
+		XRaiseWindow(fDisplay, win->window);
+		if (win->mapped)
+			XSetInputFocus(fDisplay, win->window, RevertToParent, fLastTime);
+	}
+}
+
+
+bool
+X11Backend::_AttachShm(XWin& win, int32_t width, int32_t height)
+{
+	_DetachShm(win);
+	XImage* image = XShmCreateImage(fDisplay, fVisual, static_cast<unsigned>(fDepth), ZPixmap,
+		nullptr, &win.shm, static_cast<unsigned>(width), static_cast<unsigned>(height));
+	if (image == nullptr)
+		return false;
+	if (image->bits_per_pixel != 32) {
+		XDestroyImage(image);
+		return false;
+	}
+	size_t size = static_cast<size_t>(image->bytes_per_line) * image->height;
+	win.shm.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+	if (win.shm.shmid < 0) {
+		XDestroyImage(image);
+		return false;
+	}
+	win.shm.shmaddr = image->data = static_cast<char*>(shmat(win.shm.shmid, nullptr, 0));
+	if (win.shm.shmaddr == reinterpret_cast<char*>(-1)) {
+		shmctl(win.shm.shmid, IPC_RMID, nullptr);
+		image->data = nullptr;
+		XDestroyImage(image);
+		return false;
+	}
+	win.shm.readOnly = False;
+	// Attaching fails on remote displays: trap the error and fall back.
+	sLastErrorCode = 0;
+	Bool attached = XShmAttach(fDisplay, &win.shm);
+	XSync(fDisplay, False);
+	// Marked for removal now; it lives until both sides detach.
+	shmctl(win.shm.shmid, IPC_RMID, nullptr);
+	if (!attached || sLastErrorCode != 0) {
+		shmdt(win.shm.shmaddr);
+		image->data = nullptr;
+		XDestroyImage(image);
+		win.shm = {};
+		fShmAvailable = false;
+		return false;
+	}
+	win.shmImage = image;
+	return true;
+}
+
+
+void
+X11Backend::_DetachShm(XWin& win)
+{
+	if (win.shmImage == nullptr)
+		return;
+	XShmDetach(fDisplay, &win.shm);
+	XSync(fDisplay, False);
+	shmdt(win.shm.shmaddr);
+	win.shmImage->data = nullptr;
+	XDestroyImage(win.shmImage);
+	win.shmImage = nullptr;
+	win.shm = {};
+	win.shmBusy = false;
+}
+
+
+void
+X11Backend::_PutImage(XWin& win, const FrameBuffer& frame, const IntRect& rect)
+{
+	// An image header over the frame's own pixels: XPutImage copies them
+	// into the request before it returns (and splits big images itself).
+	XImage* image = XCreateImage(fDisplay, fVisual, static_cast<unsigned>(fDepth), ZPixmap, 0,
+		reinterpret_cast<char*>(const_cast<uint32_t*>(frame.Data())),
+		static_cast<unsigned>(frame.Width()), static_cast<unsigned>(frame.Height()), 32,
+		frame.Width() * 4);
+	if (image == nullptr)
+		return;
+	image->byte_order = LSBFirst;
+	XPutImage(fDisplay, win.window, fGC, image, rect.left, rect.top, rect.left, rect.top,
+		static_cast<unsigned>(rect.Width()), static_cast<unsigned>(rect.Height()));
+	image->data = nullptr;
+	XDestroyImage(image);
+}
+
+
+void
+X11Backend::Blit(WindowId id, const FrameBuffer& frame, const ClipRegion& area)
+{
+	XWin* win = _Find(id);
+	if (win == nullptr || fLost || frame.IsEmpty())
+		return;
+	ClipRegion visible = area.Intersection(frame.Bounds());
+	if (visible.IsEmpty())
+		return;
+
+	if (fShmAvailable) {
+		if (win->shmImage == nullptr || win->shmImage->width != frame.Width()
+			|| win->shmImage->height != frame.Height()) {
+			if (win->shmBusy) {
+				// The server still reads the old image.
+				win->deferred.Include(visible);
+				return;
+			}
+			_AttachShm(*win, frame.Width(), frame.Height());
+		}
+	}
+	if (win->shmImage == nullptr) {
+		for (const IntRect& rect : visible.Rects())
+			_PutImage(*win, frame, rect);
+		return;
+	}
+	if (win->shmBusy) {
+		win->deferred.Include(visible);
+		return;
+	}
+	auto* pixels = reinterpret_cast<uint8_t*>(win->shmImage->data);
+	int32_t stride = win->shmImage->bytes_per_line;
+	IntRect bounds = visible.Bounds();
+	for (const IntRect& rect : visible.Rects()) {
+		for (int32_t y = rect.top; y < rect.bottom; y++) {
+			std::memcpy(pixels + size_t(y) * stride + size_t(rect.left) * 4,
+				frame.Row(y) + rect.left, size_t(rect.Width()) * 4);
+		}
+	}
+	// One request for the bounds: the pixels outside the rects are the
+	// same as on the screen already.
+	XShmPutImage(fDisplay, win->window, fGC, win->shmImage, bounds.left, bounds.top,
+		bounds.left, bounds.top, static_cast<unsigned>(bounds.Width()),
+		static_cast<unsigned>(bounds.Height()), True);
+	win->shmBusy = true;
+}
+
+
+void
+X11Backend::DispatchPending()
+{
+	if (fDisplay == nullptr || fLost)
+		return;
+	while (!fLost && XPending(fDisplay) > 0) {
+		XEvent event;
+		XNextEvent(fDisplay, &event);
+		_Handle(event);
+	}
+	if (fLost)
+		fEvents->ConnectionLost();
+}
+
+
+void
+X11Backend::_Deliver(XWin& win, DisplayEvent event)
+{
+	event.when = system_time();
+	fEvents->DeviceEventArrived(win.id, std::move(event));
+}
+
+
+void
+X11Backend::_Handle(XEvent& event)
+{
+	if (fShmCompletion >= 0 && event.type == fShmCompletion) {
+		auto& done = reinterpret_cast<XShmCompletionEvent&>(event);
+		if (XWin* win = _Find(done.drawable)) {
+			win->shmBusy = false;
+			if (!win->deferred.IsEmpty()) {
+				IntRect again = win->deferred.Bounds();
+				win->deferred.MakeEmpty();
+				fEvents->RedrawNeeded(win->id, again);
+			}
+		}
+		return;
+	}
+	if (event.type == MappingNotify) {
+		XRefreshKeyboardMapping(&event.xmapping);
+		return;
+	}
+	XWin* win = _Find(event.xany.window);
+	if (win == nullptr)
+		return;
+
+	DisplayEvent out;
+	switch (event.type) {
+		case Expose:
+			fEvents->RedrawNeeded(win->id, IntRect{event.xexpose.x, event.xexpose.y,
+				event.xexpose.x + event.xexpose.width, event.xexpose.y + event.xexpose.height});
+			break;
+		case ConfigureNotify:
+		{
+			XConfigureEvent& configure = event.xconfigure;
+			int x = configure.x;
+			int y = configure.y;
+			if (!configure.send_event) {
+				// Under a window manager real events are relative to its
+				// frame; ask where the content is on the root.
+				Window child;
+				XTranslateCoordinates(fDisplay, win->window, fRoot, 0, 0, &x, &y, &child);
+			}
+			IntRect frame{x, y, x + configure.width, y + configure.height};
+			bool resized = frame.Width() != win->frame.Width()
+				|| frame.Height() != win->frame.Height();
+			bool moved = frame.left != win->frame.left || frame.top != win->frame.top;
+			win->frame = frame;
+			UnitRect device{float(frame.left), float(frame.top), float(frame.right),
+				float(frame.bottom)};
+			if (resized) {
+				out.type = EventType::Resized;
+				out.frame = device;
+				_Deliver(*win, out);
+			} else if (moved) {
+				out.type = EventType::Moved;
+				out.frame = device;
+				_Deliver(*win, out);
+			}
+			break;
+		}
+		case ClientMessage:
+			if (event.xclient.message_type == fAtoms.wmProtocols) {
+				Atom protocol = static_cast<Atom>(event.xclient.data.l[0]);
+				if (protocol == fAtoms.wmDeleteWindow) {
+					out.type = EventType::CloseRequested;
+					_Deliver(*win, out);
+				} else if (protocol == fAtoms.netWmPing) {
+					XEvent reply = event;
+					reply.xclient.window = fRoot;
+					XSendEvent(fDisplay, fRoot, False,
+						SubstructureRedirectMask | SubstructureNotifyMask, &reply);
+				}
+			}
+			break;
+		case FocusIn:
+		case FocusOut:
+			if (event.xfocus.detail == NotifyPointer || event.xfocus.detail == NotifyInferior)
+				break;
+			out.type = event.type == FocusIn ? EventType::Activated : EventType::Deactivated;
+			_Deliver(*win, out);
+			break;
+		case ButtonPress:
+		case ButtonRelease:
+		{
+			XButtonEvent& button = event.xbutton;
+			fLastTime = button.time;
+			out.where = UnitPoint{float(button.x), float(button.y)};
+			out.screenWhere = UnitPoint{float(button.x_root), float(button.y_root)};
+			out.modifiers = ModifiersFromState(button.state);
+			if (button.button >= 4 && button.button <= 7) {
+				if (event.type == ButtonRelease)
+					break;
+				out.type = EventType::MouseWheel;
+				out.buttons = ButtonsFromState(button.state);
+				if (button.button == 4 || button.button == 5)
+					out.wheelY = button.button == 4 ? -1 : 1;
+				else
+					out.wheelX = button.button == 6 ? -1 : 1;
+				_Deliver(*win, out);
+				break;
+			}
+			uint32_t which = ButtonFromNumber(button.button);
+			if (which == 0)
+				break;
+			uint32_t held = ButtonsFromState(button.state);
+			if (event.type == ButtonPress) {
+				out.type = EventType::MouseDown;
+				out.buttons = held | which;
+			} else {
+				out.type = EventType::MouseUp;
+				out.buttons = held & ~which;
+			}
+			_Deliver(*win, out);
+			break;
+		}
+		case MotionNotify:
+		{
+			// Only the newest position of a burst matters.
+			while (XCheckTypedWindowEvent(fDisplay, win->window, MotionNotify, &event)) {
+			}
+			XMotionEvent& motion = event.xmotion;
+			fLastTime = motion.time;
+			out.type = EventType::MouseMoved;
+			out.where = UnitPoint{float(motion.x), float(motion.y)};
+			out.screenWhere = UnitPoint{float(motion.x_root), float(motion.y_root)};
+			out.buttons = ButtonsFromState(motion.state);
+			out.modifiers = ModifiersFromState(motion.state);
+			_Deliver(*win, out);
+			break;
+		}
+		case LeaveNotify:
+			if (event.xcrossing.mode != NotifyNormal)
+				break;
+			out.type = EventType::MouseExited;
+			out.where = UnitPoint{float(event.xcrossing.x), float(event.xcrossing.y)};
+			out.buttons = ButtonsFromState(event.xcrossing.state);
+			out.modifiers = ModifiersFromState(event.xcrossing.state);
+			_Deliver(*win, out);
+			break;
+		case KeyPress:
+		case KeyRelease:
+		{
+			XKeyEvent& key = event.xkey;
+			fLastTime = key.time;
+			bool press = event.type == KeyPress;
+			if (!TranslateKey(&key, &out)) {
+				out.type = EventType::ModifiersChanged;
+				_Deliver(*win, out);
+				break;
+			}
+			out.type = press ? EventType::KeyDown : EventType::KeyUp;
+			// With detectable auto-repeat a held key repeats its presses
+			// without releases in between.
+			out.repeat = press && win->heldKey == key.keycode;
+			win->heldKey = press ? key.keycode : 0;
+			_Deliver(*win, out);
+			break;
+		}
+		default:
+			break;
+	}
+}
+
+}	// namespace
+
+
+std::unique_ptr<DisplayBackend>
+CreateX11Backend()
+{
+	return std::make_unique<X11Backend>();
+}
+
+}	// namespace kserver

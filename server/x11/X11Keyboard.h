@@ -1,0 +1,25 @@
+#pragma once
+
+// Keys and modifiers of X events in the interface kit's terms.
+
+#include <cstdint>
+
+#include <X11/Xlib.h>
+
+#include "../DisplayEvent.h"
+
+namespace kserver {
+
+// Shift -> shift, Ctrl -> command (the shortcut key), Alt -> option,
+// Super -> control, Lock -> caps lock, Mod2 -> num lock.
+uint32_t ModifiersFromState(unsigned int state);
+// Be mouse buttons held in state.
+uint32_t ButtonsFromState(unsigned int state);
+// The Be button of X button number, or 0 for wheel and other buttons.
+uint32_t ButtonFromNumber(unsigned int button);
+
+// Fills bytes, key, rawChar and modifiers from a key event. False when the
+// key has no text and no key byte (a modifier key on its own).
+bool TranslateKey(XKeyEvent* event, DisplayEvent* out);
+
+}	// namespace kserver
