@@ -1,0 +1,255 @@
+// Rows drawn on the headless display: where each column's text starts, the
+// baseline, the background of selected rows and the red data text of rows
+// with an error.
+
+#include <AttributeItem.h>
+#include <TypeConstants.h>
+#include <View.h>
+#include <Window.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "HeadlessDisplay.h"
+#include "Watchdog.h"
+
+using namespace kestrine_test;
+
+namespace {
+
+const rgb_color kViewColor = {240, 240, 240, 255};
+const rgb_color kBlack = {0, 0, 0, 255};
+const int32 kWidth = 400;
+
+// The row's frame inside its view; its left edge is not where columns start.
+const BRect kFrame(40, 10, kWidth - 1, 25);
+
+
+class PaintView : public BView {
+public:
+	PaintView(BRect frame, std::function<void(BView*)> paint)
+		:
+		BView(frame, "paint", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW),
+		fPaint(std::move(paint))
+	{
+		SetViewColor(kViewColor);
+	}
+
+	void Draw(BRect) override { fPaint(this); }
+
+private:
+	std::function<void(BView*)> fPaint;
+};
+
+
+// Text, as opposed to the row's background or the view's colour around it.
+bool
+IsInk(rgb_color pixel, rgb_color background)
+{
+	return pixel != background && pixel != kViewColor;
+}
+
+
+// Leftmost x in [from, to) where the row's band has ink, or -1.
+int32
+FirstInk(const kserver::FrameBuffer& pixels, int32 top, int32 bottom, int32 from, int32 to,
+	rgb_color background)
+{
+	for (int32 x = from; x < to; x++) {
+		for (int32 y = top; y <= bottom; y++) {
+			if (IsInk(PixelAt(pixels, x, y), background))
+				return x;
+		}
+	}
+	return -1;
+}
+
+
+class AttributeItemDrawTest : public testing::Test {
+protected:
+	static void SetUpTestSuite()
+	{
+		// Positions below are in pixels, one per unit.
+		unsetenv("KESTRINE_SCALE");
+		UseHeadlessDisplay();
+	}
+
+	void TearDown() override
+	{
+		if (fWindow != nullptr) {
+			fWindow->Lock();
+			fWindow->Quit();
+		}
+	}
+
+	// Shows a window holding two views of the same size, one above the
+	// other: the first paints with top, the second with bottom. The views
+	// own what the painters capture.
+	kserver::FrameBuffer Paint(std::function<void(BView*)> top,
+		std::function<void(BView*)> bottom = [](BView*) {})
+	{
+		fWindow = new BWindow(BRect(100, 100, 100 + kWidth - 1, 100 + 79), "Rows",
+			B_TITLED_WINDOW, 0);
+		fWindow->AddChild(new PaintView(BRect(0, 0, kWidth - 1, 39), std::move(top)));
+		fWindow->AddChild(new PaintView(BRect(0, 40, kWidth - 1, 79), std::move(bottom)));
+		fWindow->Show();
+		return WindowPixels(fWindow);
+	}
+
+	Watchdog fWatchdog{std::chrono::seconds(60)};
+	BWindow* fWindow = nullptr;
+};
+
+
+std::shared_ptr<AttributeItem>
+MakeRow(const char* name, uint32 type, uint32 size, const uint8* data, AttribReadError read,
+	bool selected)
+{
+	Attribute record(name, type, size, data, read);
+	auto row = std::make_shared<AttributeItem>(&record, AttrNoError, LittleEndian,
+		DataViewDefault, TypeViewDefault);
+	if (selected)
+		row->Select();
+	return row;
+}
+
+}	// namespace
+
+
+TEST_F(AttributeItemDrawTest, ColumnsBaselineAndColoursFollowTheLayout)
+{
+	const uint8 one[] = {1, 0, 0, 0};
+	struct Case {
+		const char* label;
+		uint32 type;
+		uint32 size;
+		const uint8* data;
+		AttribReadError read;
+		bool selected;
+		const char* sizeText;
+		rgb_color background;
+		rgb_color dataColor;
+	} cases[] = {
+		{"good", B_INT32_TYPE, 4, one, ReadNoError, false, "4", kViewColor, kBlack},
+		{"good, selected", B_INT32_TYPE, 4, one, ReadNoError, true, "4", SelectionColor,
+			kBlack},
+		{"unreadable", B_INT32_TYPE, 0, nullptr, ReadDataError, false, "-", kViewColor,
+			ErrTextColor},
+		{"no information, selected", 0, 0, nullptr, ReadInfoError, true, "-",
+			SelectionColor, ErrTextColor},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.label);
+		std::shared_ptr<AttributeItem> row = MakeRow("Name", c.type, c.size, c.data, c.read,
+			c.selected);
+		// What the row must look like, drawn step by step in the second view.
+		auto reference = [row, c](BView* view) {
+			font_height height;
+			view->GetFontHeight(&height);
+			float y = std::trunc(kFrame.top
+				+ ((kFrame.bottom - kFrame.top) + height.ascent - height.descent) * 0.5f + 1);
+			view->SetHighColor(c.background);
+			view->FillRect(kFrame);
+			view->SetDrawingMode(B_OP_OVER);
+			view->SetHighColor(kBlack);
+			view->DrawString("Name", BPoint(2, y));
+			view->DrawString(row->TypeText().String(), BPoint(120, y));
+			view->DrawString(c.sizeText, BPoint(170, y));
+			view->SetHighColor(c.dataColor);
+			view->DrawString(row->DataText().String(), BPoint(200, y));
+		};
+		kserver::FrameBuffer pixels = Paint(
+			[row](BView* view) { row->DrawItem(view, kFrame, true); }, reference);
+		fWindow->Lock();
+		fWindow->Quit();
+		fWindow = nullptr;
+
+		int32 mismatches = 0;
+		for (int32 y = 0; y < 40; y++) {
+			for (int32 x = 0; x < kWidth; x++) {
+				if (PixelAt(pixels, x, y) != PixelAt(pixels, x, y + 40) && mismatches++ < 5)
+					ADD_FAILURE() << "pixel " << x << "," << y << " differs";
+			}
+		}
+
+		// Independent of the reference: the background fills the frame only,
+		// and each column's text starts at its own x.
+		int32 top = static_cast<int32>(kFrame.top), bottom = static_cast<int32>(kFrame.bottom);
+		EXPECT_EQ(PixelAt(pixels, kWidth - 2, top), c.background);
+		EXPECT_EQ(PixelAt(pixels, kWidth - 2, bottom), c.background);
+		EXPECT_EQ(PixelAt(pixels, kWidth - 2, top - 1), kViewColor);
+		EXPECT_EQ(PixelAt(pixels, kWidth - 2, bottom + 1), kViewColor);
+		struct Column {
+			int32 from, to, start;
+		} columns[] = {{0, 100, 2}, {100, 160, 120}, {160, 190, 170}, {190, kWidth, 200}};
+		for (const Column& column : columns) {
+			if (column.start == 120 && row->TypeText().IsEmpty())
+				continue;
+			int32 ink = FirstInk(pixels, top, bottom, column.from, column.to, c.background);
+			EXPECT_GE(ink, column.start) << "column at " << column.start;
+			EXPECT_LE(ink, column.start + 3) << "column at " << column.start;
+		}
+	}
+}
+
+
+TEST_F(AttributeItemDrawTest, ErrorDataIsRedSelectedOrNot)
+{
+	const uint8 ref[] = {1, 2, 3};
+	for (bool selected : {false, true}) {
+		SCOPED_TRACE(selected ? "selected" : "not selected");
+		// A type known but not handled: an error status whatever the view.
+		std::shared_ptr<AttributeItem> row = MakeRow("Name", B_REF_TYPE, 3, ref, ReadNoError,
+			selected);
+		std::shared_ptr<AttributeItem> hex = MakeRow("Name", B_REF_TYPE, 3, ref, ReadNoError,
+			selected);
+		ASSERT_TRUE(hex->SetDataViewStyle(DataViewHex));
+		kserver::FrameBuffer pixels = Paint(
+			[row](BView* view) { row->DrawItem(view, kFrame); },
+			[hex](BView* view) { hex->DrawItem(view, kFrame); });
+
+		rgb_color background = selected ? SelectionColor : kViewColor;
+		for (int32 offset : {0, 40}) {
+			int32 top = static_cast<int32>(kFrame.top) + offset;
+			int32 bottom = static_cast<int32>(kFrame.bottom) + offset;
+			// Black over grey stays grey; red over grey keeps green equal to blue
+			// with red above them.
+			// Left of the data column only black text; from it on (a glyph may
+			// reach a pixel to the left) only red.
+			int32 red = 0, grey = 0, other = 0;
+			for (int32 y = top; y <= bottom; y++) {
+				for (int32 x = 0; x < kWidth; x++) {
+					rgb_color pixel = PixelAt(pixels, x, y);
+					if (!IsInk(pixel, background))
+						continue;
+					bool neutral = pixel.red == pixel.green && pixel.green == pixel.blue;
+					bool reddish = pixel.red > pixel.green && pixel.green == pixel.blue;
+					if (x < 190 ? neutral : reddish)
+						(x < 190 ? grey : red)++;
+					else
+						other++;
+				}
+			}
+			EXPECT_GT(grey, 0) << "name, type and size in black";
+			EXPECT_GT(red, 0) << "data in red";
+			EXPECT_EQ(other, 0);
+		}
+	}
+}
+
+
+TEST_F(AttributeItemDrawTest, LongNameRunsOnAcrossTheNextColumns)
+{
+	// An unknown type leaves the type column empty, so the name shows there.
+	std::shared_ptr<AttributeItem> row = MakeRow(std::string(40, 'W').c_str(), 0, 0, nullptr,
+		ReadNoError, false);
+	ASSERT_TRUE(row->TypeText().IsEmpty());
+	kserver::FrameBuffer pixels = Paint([row](BView* view) { row->DrawItem(view, kFrame); });
+	int32 top = static_cast<int32>(kFrame.top), bottom = static_cast<int32>(kFrame.bottom);
+	EXPECT_NE(FirstInk(pixels, top, bottom, 121, 169, kViewColor), -1);
+}
