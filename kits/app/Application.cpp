@@ -80,7 +80,6 @@ BApplication::_InitData(const char* signature)
 		|| signature[sizeof(kPrefix) - 1] == '\0')
 		fInitStatus = B_BAD_VALUE;
 	if (be_app != nullptr) {
-		assert(!"a second BApplication while one exists");
 		fInitStatus = B_NOT_ALLOWED;
 		return;
 	}

@@ -45,7 +45,7 @@ BLooper::~BLooper()
 	fHandlers.clear();
 	fLooper.store(nullptr, std::memory_order_release);
 	registry.SetHandlerLooper(_Token(), -1);
-	_UnlockFully();
+	fPort->UnlockFully();
 }
 
 
@@ -175,9 +175,10 @@ BLooper::Quit()
 	if (_IsLoopThread())
 		return;
 
+	// From the last unlock on, the looper's thread may delete this object.
 	std::shared_ptr<LooperPort> port = fPort;
 	port->queue.Wake();
-	_UnlockFully();
+	port->UnlockFully();
 	port->WaitForThreadExit();
 }
 
@@ -330,7 +331,10 @@ BLooper::LockWithTimeout(bigtime_t timeout)
 void
 BLooper::Unlock()
 {
-	fPort->lock.Unlock();
+	// Once released, the looper's thread may delete this object before the
+	// lock has finished waking it; the copy keeps the lock alive till then.
+	std::shared_ptr<LooperPort> port = fPort;
+	port->lock.Unlock();
 }
 
 
@@ -360,14 +364,6 @@ BLooper::_Close()
 {
 	LooperRegistry::Default().RemovePort(fPort->id);
 	fPort->queue.Close();
-}
-
-
-void
-BLooper::_UnlockFully()
-{
-	while (fPort->lock.IsLocked())
-		fPort->lock.Unlock();
 }
 
 

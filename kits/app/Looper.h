@@ -124,7 +124,6 @@ private:
 	// Ahead of everything queued, for the looper itself.
 	status_t _PostFirst(std::unique_ptr<BMessage> message);
 	void _Close();
-	void _UnlockFully();
 	bool _IsLoopThread() const;
 	int32 _Id() const;
 

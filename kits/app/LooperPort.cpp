@@ -17,6 +17,14 @@ LooperPort::Lock(bigtime_t timeout)
 
 
 void
+LooperPort::UnlockFully()
+{
+	while (lock.IsLocked())
+		lock.Unlock();
+}
+
+
+void
 LooperPort::SignalThreadExit()
 {
 	{

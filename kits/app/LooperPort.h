@@ -29,6 +29,9 @@ struct LooperPort {
 	// Lock for the looper, failing (and holding nothing) once it is closed.
 	status_t Lock(bigtime_t timeout);
 
+	// Releases every hold the calling thread has on the lock.
+	void UnlockFully();
+
 	// Called last by the looper's thread, and waited for by Quit.
 	void SignalThreadExit();
 	void WaitForThreadExit();

@@ -114,7 +114,9 @@ BMessenger::SendMessage(BMessage* message, BHandler*, bigtime_t) const
 	if (port == nullptr)
 		return B_BAD_PORT_ID;
 	if (fHandlerToken != kPreferredToken
-		&& registry.HandlerFor(fHandlerToken, fLooperId) == nullptr)
-		return B_BAD_HANDLER;
+		&& registry.HandlerFor(fHandlerToken, fLooperId) == nullptr) {
+		// A dying looper closes its port before it lets its handlers go.
+		return port->IsOpen() ? status_t(B_BAD_HANDLER) : status_t(B_BAD_PORT_ID);
+	}
 	return port->queue.AddMessage(std::make_unique<BMessage>(*message), fHandlerToken);
 }

@@ -86,12 +86,11 @@ private:
 // A one-shot gate: threads wait until it is opened.
 class Gate {
 public:
+	// Notifies under the mutex: a woken waiter may destroy the gate.
 	void Open()
 	{
-		{
-			std::lock_guard<std::mutex> guard(fMutex);
-			fOpen = true;
-		}
+		std::lock_guard<std::mutex> guard(fMutex);
+		fOpen = true;
 		fChanged.notify_all();
 	}
 

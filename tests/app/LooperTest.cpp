@@ -293,10 +293,11 @@ TEST(LooperTest, QuitRequestedDecidesWhetherQuitRequestedQuits)
 		auto lifetime = std::make_shared<Lifetime>();
 		auto looper = new TestLooper(&log, lifetime);
 		looper->fAgreeToQuit = agree;
-		looper->Run();
 		BMessenger messenger(looper);
+		// Both queued before the looper can act on the first.
 		looper->PostMessage(B_QUIT_REQUESTED);
 		looper->PostMessage('PING');
+		looper->Run();
 
 		if (agree) {
 			ASSERT_TRUE(lifetime->destroyed.Wait());
