@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 
 #include <AppDefs.h>
 #include <Application.h>
@@ -136,6 +137,11 @@ BWindow::_Init(BRect frame, const char* title, window_type type, window_look loo
 	fWorkspaces = workspace;
 
 	kserver::DisplayServer& server = kserver::DisplayServer::Default();
+	static std::once_flag hookInstalled;
+	std::call_once(hookInstalled, [&server] {
+		// Without a display the program cannot go on: quit as the user would.
+		server.SetConnectionLostHook([] { be_app_messenger.SendMessage(B_QUIT_REQUESTED); });
+	});
 	fCanvas = std::make_unique<Canvas>(server.Scale());
 	fCanvas->frame = kserver::FrameBuffer(server.DeviceLength(frame.Width() + 1),
 		server.DeviceLength(frame.Height() + 1), kWhite);

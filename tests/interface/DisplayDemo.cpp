@@ -1,0 +1,160 @@
+// A window of attribute-like rows on whatever display the server picks:
+// the end-to-end tests drive it, the start-up benchmark times it, and it
+// shows a person what the display server draws.
+//
+// Usage: kestrine_display_demo [--rows N] [--save FILE.png|FILE.ppm]
+//                              [--report-first-frame]
+//   --save: write the window's own pixels once drawn, then quit.
+//   --report-first-frame: print "first-frame" once the first frame is
+//                         with the display.
+// Clicks print "click X Y" (window coordinates) and select the row.
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <AppDefs.h>
+#include <Application.h>
+#include <DisplayServer.h>
+#include <PngWriter.h>
+#include <View.h>
+#include <Window.h>
+
+#include "Pixmap.h"
+
+namespace {
+
+class RowsView : public BView {
+public:
+	RowsView(BRect frame, int rows)
+		: BView(frame, "rows", B_FOLLOW_ALL_SIDES, B_WILL_DRAW | B_FRAME_EVENTS),
+		fRows(rows)
+	{
+		font_height height;
+		GetFontHeight(&height);
+		fRowHeight = std::ceil(height.ascent + height.descent + height.leading) + 2;
+		fAscent = height.ascent;
+		fDescent = height.descent;
+	}
+
+	void Draw(BRect update) override
+	{
+		for (int row = 0; row < fRows; row++) {
+			BRect frame(0, row * fRowHeight, Bounds().right, (row + 1) * fRowHeight - 1);
+			if (!frame.Intersects(update))
+				continue;
+			float y = std::floor(frame.top + (frame.Height() + fAscent - fDescent) * 0.5f + 1);
+			SetDrawingMode(B_OP_COPY);
+			SetHighColor(row == fSelected ? make_color(216, 216, 216) : ViewColor());
+			FillRect(frame);
+			SetDrawingMode(B_OP_OVER);
+			SetHighColor(0, 0, 0);
+			char name[64];
+			std::snprintf(name, sizeof(name), "demo:attribute %d", row);
+			MovePenTo(2, y);
+			DrawString(name);
+			MovePenTo(120, y);
+			DrawString("CSTR");
+			MovePenTo(170, y);
+			DrawString("18");
+			MovePenTo(200, y);
+			if (row % 5 == 4)
+				SetHighColor(255, 0, 0);
+			DrawString(row % 3 == 0 ? "Hello, attributes \xe2\x80\x93 \xe4\xb8\xad\xe6\x96\x87"
+				: "0x0000002a (42)");
+		}
+		SetHighColor(0, 0, 255);
+		StrokeRect(Bounds());
+	}
+
+	void MouseDown(BPoint where) override
+	{
+		BPoint inWindow = ConvertToParent(where);
+		std::printf("click %g %g\n", inWindow.x, inWindow.y);
+		std::fflush(stdout);
+		fSelected = static_cast<int>(where.y / fRowHeight);
+		Invalidate();
+	}
+
+private:
+	int fRows;
+	int fSelected = -1;
+	float fRowHeight = 16;
+	float fAscent = 0;
+	float fDescent = 0;
+};
+
+
+class DemoWindow : public BWindow {
+public:
+	DemoWindow(BRect frame)
+		: BWindow(frame, "Kestrine display demo \xe2\x80\x93 \xc3\xa9\xe4\xb8\xad",
+			B_DOCUMENT_WINDOW, B_ASYNCHRONOUS_CONTROLS | B_NOT_ZOOMABLE) {}
+
+	bool QuitRequested() override
+	{
+		be_app->PostMessage(B_QUIT_REQUESTED);
+		return true;
+	}
+};
+
+}	// namespace
+
+
+int
+main(int argc, char** argv)
+{
+	int rows = 12;
+	std::string save;
+	bool report = false;
+	for (int i = 1; i < argc; i++) {
+		if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
+			rows = std::atoi(argv[++i]);
+		else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc)
+			save = argv[++i];
+		else if (std::strcmp(argv[i], "--report-first-frame") == 0)
+			report = true;
+		else {
+			std::fprintf(stderr, "usage: %s [--rows N] [--save FILE] [--report-first-frame]\n",
+				argv[0]);
+			return 2;
+		}
+	}
+
+	BApplication app("application/x-vnd.kestrine-display-demo");
+	if (kserver::DisplayServer::Default().InitCheck() != B_OK) {
+		std::fprintf(stderr, "%s: cannot open the display\n", argv[0]);
+		return 1;
+	}
+	auto* window = new DemoWindow(BRect(40, 50, 439, 349));
+	window->AddChild(new RowsView(window->Bounds(), rows));
+	window->Show();
+
+	std::thread watcher;
+	if (report || !save.empty()) {
+		watcher = std::thread([window, report, save] {
+			window->Sync();
+			int32 id = window->ServerWindow();
+			if (report) {
+				std::printf("first-frame\n");
+				std::fflush(stdout);
+			}
+			if (!save.empty()) {
+				kserver::FrameBuffer pixels;
+				kserver::DisplayServer::Default().ReadPixels(id, &pixels);
+				status_t status = save.size() > 4 && save.substr(save.size() - 4) == ".ppm"
+					? kestrine_test::WritePpm(pixels, save) : kserver::WritePng(pixels, save);
+				if (status != B_OK)
+					std::fprintf(stderr, "cannot write %s\n", save.c_str());
+				be_app_messenger.SendMessage(B_QUIT_REQUESTED);
+			}
+		});
+	}
+	app.Run();
+	if (watcher.joinable())
+		watcher.join();
+	return 0;
+}
