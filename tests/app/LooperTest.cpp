@@ -23,6 +23,8 @@ const uint32 kDetach = 'DTCH';
 struct Lifetime {
 	Gate destroyed;
 	pid_t destroyedIn = -1;
+	// A slow teardown shows whether Quit really waits for it.
+	std::chrono::milliseconds teardown{0};
 };
 
 class TestLooper : public BLooper {
@@ -38,6 +40,7 @@ public:
 	~TestLooper() override
 	{
 		if (fLifetime != nullptr) {
+			std::this_thread::sleep_for(fLifetime->teardown);
 			fLifetime->destroyedIn = gettid();
 			fLifetime->destroyed.Open();
 		}
@@ -246,6 +249,7 @@ TEST(LooperTest, QuitFromAnotherThreadWaitsForTheLooperThreadToDeleteIt)
 	Watchdog watchdog;
 	EventLog log;
 	auto lifetime = std::make_shared<Lifetime>();
+	lifetime->teardown = std::chrono::milliseconds(30);
 	auto looper = new TestLooper(&log, lifetime);
 	thread_id looperThread = looper->Run();
 	BMessenger messenger(looper);
