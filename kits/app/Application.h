@@ -13,7 +13,8 @@
 //   ReadyToRun has returned. Run returns once the loop has quit.
 // - Quit() never deletes the application: from its own thread the loop
 //   ends after the current message; from another thread (holding the
-//   lock) the loop is told to end and Quit returns at once.
+//   lock) the loop is told to end and Quit returns at once; before Run,
+//   it makes Run return without delivering anything.
 // - Window registry (CountWindows, WindowAt, AddWindow, RemoveWindow) is
 //   process-wide and safe from any thread. A pointer WindowAt hands out is
 //   only good while that window has not quit.

@@ -4,8 +4,9 @@
 //
 // Contract:
 // - Create loopers with new. Construction locks the looper for the
-//   constructing thread; Run() gives that lock up again, so a looper is
-//   normally constructed, set up and run by one thread.
+//   constructing thread and Run() gives that lock up again, so the thread
+//   that constructs a looper is the one that calls Run (from another thread
+//   Run would wait for the constructing thread to unlock).
 // - Run() starts the looper's thread. That thread takes the lock around
 //   each message's dispatch, so a thread that holds the lock knows the
 //   looper is between messages.
