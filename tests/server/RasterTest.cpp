@@ -1,0 +1,155 @@
+// The rasterizer and its helpers on in-memory frame buffers: regions,
+// device mapping at a scale, triangles, clipping, PNG round trips.
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include <ClipRegion.h>
+#include <FontEngine.h>
+#include <Painter.h>
+#include <PngWriter.h>
+
+#include <gtest/gtest.h>
+
+#include "Pixmap.h"
+
+using namespace kserver;
+
+namespace {
+
+const uint32_t kWhite = 0xffffff;
+const uint32_t kRed = 0xff0000;
+
+int64_t
+Area(const ClipRegion& region)
+{
+	int64_t area = 0;
+	for (const IntRect& rect : region.Rects())
+		area += int64_t(rect.Width()) * rect.Height();
+	return area;
+}
+
+
+int32_t
+CountColor(const FrameBuffer& frame, uint32_t color)
+{
+	int32_t count = 0;
+	for (int32_t y = 0; y < frame.Height(); y++) {
+		for (int32_t x = 0; x < frame.Width(); x++)
+			count += frame.PixelAt(x, y) == color;
+	}
+	return count;
+}
+
+}	// namespace
+
+
+TEST(ClipRegionTest, KeepsRectsDisjointThroughUnionExclusionAndIntersection)
+{
+	ClipRegion region;
+	region.Include(IntRect{0, 0, 10, 10});
+	region.Include(IntRect{5, 5, 15, 15});	// overlaps by 25
+	EXPECT_EQ(Area(region), 175);
+	EXPECT_EQ(region.Bounds(), (IntRect{0, 0, 15, 15}));
+	EXPECT_TRUE(region.Contains(12, 12));
+	EXPECT_FALSE(region.Contains(12, 2));
+
+	region.Exclude(IntRect{0, 0, 15, 7});
+	EXPECT_EQ(Area(region), 175 - 70 - 10);
+	EXPECT_FALSE(region.Contains(1, 1));
+
+	ClipRegion clipped = region.Intersection(IntRect{0, 0, 8, 20});
+	EXPECT_EQ(Area(clipped), 8 * 3 + 3 * 5);
+	ClipRegion other(IntRect{6, 8, 20, 9});
+	EXPECT_EQ(Area(region.Intersection(other)), 9);
+
+	// Many scattered rects collapse into their bounds, which only ever
+	// grows what is redrawn.
+	ClipRegion many;
+	for (int i = 0; i < 200; i++)
+		many.Include(IntRect{i * 3, 0, i * 3 + 1, 1});
+	EXPECT_LE(many.Rects().size(), ClipRegion::kMaxRects + 1);
+	EXPECT_TRUE(many.Contains(0, 0));
+	EXPECT_TRUE(many.Contains(597, 0));
+}
+
+
+TEST(PainterTest, UnitsMapToDevicePixelsAtTheScale)
+{
+	FrameBuffer frame(40, 40, kWhite);
+	Painter painter(frame, 2);
+	painter.SetHighColor(Color{255, 0, 0, 255});
+	painter.SetOrigin(1, 1);
+	painter.FillRect(UnitRect{0, 0, 4, 4});
+	// Units 1..5 after the origin, pixels 2..11.
+	EXPECT_EQ(painter.DeviceRect(UnitRect{0, 0, 4, 4}), (IntRect{2, 2, 12, 12}));
+	EXPECT_EQ(frame.PixelAt(2, 2), kRed);
+	EXPECT_EQ(frame.PixelAt(11, 11), kRed);
+	EXPECT_EQ(frame.PixelAt(12, 11), kWhite);
+	EXPECT_EQ(CountColor(frame, kRed), 100);
+
+	// A one-unit line is two pixels thick.
+	FrameBuffer lines(40, 40, kWhite);
+	Painter linePainter(lines, 2);
+	linePainter.SetHighColor(Color{255, 0, 0, 255});
+	linePainter.StrokeLine(UnitPoint{0, 5}, UnitPoint{9, 5});
+	EXPECT_EQ(CountColor(lines, kRed), 20 * 2);
+}
+
+
+TEST(PainterTest, NothingIsDrawnOutsideTheClip)
+{
+	FrameBuffer frame(50, 50, kWhite);
+	Painter painter(frame, 1);
+	ClipRegion clip(IntRect{10, 10, 20, 20});
+	clip.Include(IntRect{30, 30, 35, 35});
+	painter.SetClip(clip);
+	painter.SetHighColor(Color{255, 0, 0, 255});
+	painter.FillRect(UnitRect{0, 0, 49, 49});
+	painter.StrokeLine(UnitPoint{0, 0}, UnitPoint{49, 49});
+	painter.FillTriangle(UnitPoint{0, 0}, UnitPoint{49, 0}, UnitPoint{0, 49});
+	painter.DrawString("clipped text", 12, UnitPoint{0, 15},
+		FontSpec{FontEngine::Default().FindFont("sans-serif"), 12});
+	// Every pixel of the clip is drawn on (the text's edges are blended),
+	// every other one is untouched.
+	EXPECT_EQ(CountColor(frame, kWhite), 50 * 50 - 100 - 25);
+	EXPECT_EQ(frame.PixelAt(9, 10), kWhite);
+	EXPECT_EQ(frame.PixelAt(25, 25), kWhite);
+}
+
+
+TEST(PainterTest, TrianglesCoverTheirVertices)
+{
+	FrameBuffer frame(30, 30, kWhite);
+	Painter painter(frame, 1);
+	painter.SetHighColor(Color{255, 0, 0, 255});
+	// A menu arrow: right-pointing, 5 wide and 9 high.
+	painter.FillTriangle(UnitPoint{10, 10}, UnitPoint{14, 14}, UnitPoint{10, 18});
+	EXPECT_EQ(frame.PixelAt(10, 10), kRed);
+	EXPECT_EQ(frame.PixelAt(14, 14), kRed);
+	EXPECT_EQ(frame.PixelAt(10, 18), kRed);
+	EXPECT_EQ(frame.PixelAt(12, 14), kRed);
+	EXPECT_EQ(frame.PixelAt(14, 10), kWhite);
+	EXPECT_EQ(frame.PixelAt(9, 14), kWhite);
+	EXPECT_EQ(frame.PixelAt(15, 14), kWhite);
+	EXPECT_EQ(CountColor(frame, kRed), 9 + 7 + 5 + 3 + 1);
+}
+
+
+TEST(PngTest, WrittenImagesReadBackExactly)
+{
+	// Taller than one stored block (65535 bytes) so that blocks chain.
+	FrameBuffer frame(123, 301, 0);
+	for (int32_t y = 0; y < frame.Height(); y++) {
+		for (int32_t x = 0; x < frame.Width(); x++)
+			frame.Row(y)[x] = PackColor(uint8_t(x * 2), uint8_t(y), uint8_t(x ^ y));
+	}
+	std::string path = "/tmp/kestrine-png-" + std::to_string(getpid()) + ".png";
+	ASSERT_EQ(WritePng(frame, path), B_OK);
+	FrameBuffer back;
+	ASSERT_EQ(kestrine_test::ReadPng(path, &back), B_OK);
+	EXPECT_EQ(kestrine_test::CountDifferentPixels(frame, back), 0);
+	std::remove(path.c_str());
+	EXPECT_NE(WritePng(frame, "/nonexistent-dir/x.png"), B_OK);
+}
