@@ -197,8 +197,11 @@ BWindow::~BWindow()
 void
 BWindow::Quit()
 {
-	// Gone from the screen at once, even if the thread takes a moment.
+	// Gone from the screen and from the application's count at once, even
+	// if the thread takes a moment to end: an application asked to quit
+	// meanwhile must not wait for this window.
 	kserver::DisplayServer::Default().Hide(fServerWindow);
+	BApplication::RemoveWindow(this);
 	BLooper::Quit();
 }
 

@@ -128,9 +128,13 @@ TEST_F(X11EndToEndTest, TheCloseBoxOfAWindowManagerQuits)
 	Subprocess demo;
 	std::string window = StartDemo(demo);
 	ASSERT_FALSE(window.empty());
-	// The manager closes only windows it manages: wait until it lists ours.
-	ASSERT_EQ(fX.Run("for i in $(seq 100); do wmctrl -l | grep -q \"$(printf 0x%08x "
-		+ window + ")\" && exit 0; sleep 0.1; done; exit 1"), 0);
+	// The manager closes only windows it manages. A window mapped while it
+	// was still starting may have slipped past it: map such a one again.
+	std::string hex = "$(printf 0x%08x " + window + ")";
+	ASSERT_EQ(fX.Run("for i in $(seq 30); do wmctrl -l | grep -q " + hex + " && exit 0;"
+		" sleep 0.2; wmctrl -l | grep -q " + hex + " && exit 0;"
+		" xdotool windowunmap --sync " + window + "; xdotool windowmap --sync " + window + ";"
+		" done; exit 1"), 0);
 	ASSERT_EQ(fX.Run("wmctrl -i -c " + window), 0);
 	EXPECT_EQ(demo.Wait(10000), 0);
 }
