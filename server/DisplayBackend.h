@@ -23,6 +23,11 @@ enum BackendCapability : uint32_t {
 	kShowsWindows = 0x1,		// a person can see them
 	kSharedMemoryBlits = 0x2,
 	kWindowManager = 0x4,		// frames and activation go through one
+	// The backend keeps each window's last frame itself (in shared memory):
+	// it answers exposes and read-backs from it, and Blit must see the
+	// window's own pixels, so the core presents synchronously and keeps no
+	// copy of its own.
+	kKeepsLastFrame = 0x8,
 };
 
 // What a backend reports to the core.
@@ -63,7 +68,11 @@ public:
 	virtual void Show(WindowId window) = 0;
 	virtual void Hide(WindowId window) = 0;
 	virtual void Activate(WindowId window) = 0;
+	// Copies area of frame before it returns; shows it if the window is
+	// mapped (otherwise, with kKeepsLastFrame, keeps it for the map).
 	virtual void Blit(WindowId window, const FrameBuffer& frame, const ClipRegion& area) = 0;
+	// The last frame kept, for backends with kKeepsLastFrame.
+	virtual status_t ReadBack(WindowId, FrameBuffer*) { return B_NOT_SUPPORTED; }
 };
 
 }	// namespace kserver

@@ -187,17 +187,18 @@ DisplayServer::_Wake()
 }
 
 
-void
+bool
 DisplayServer::_Enqueue(std::function<void()> request)
 {
 	{
 		std::lock_guard<std::mutex> lock(fQueueLock);
 		if (fQuit)
-			return;
+			return false;
 		fRequests.push_back(std::move(request));
 		fQueued++;
 	}
 	_Wake();
+	return true;
 }
 
 
@@ -346,8 +347,10 @@ DisplayServer::Show(WindowId window)
 		if (fBackendLost)
 			return;
 		fBackend->Show(window);
-		// What was presented while hidden is on the server's copy only.
-		RedrawNeeded(window, IntRect{0, 0, 1 << 20, 1 << 20});
+		// What was presented while hidden is on the server's copy only (a
+		// backend that keeps frames shows its own on the expose).
+		if ((fCapabilities & kKeepsLastFrame) == 0)
+			RedrawNeeded(window, IntRect{0, 0, 1 << 20, 1 << 20});
 	});
 }
 
@@ -396,6 +399,10 @@ DisplayServer::_Raise(WindowId window)
 void
 DisplayServer::Present(WindowId window, const FrameBuffer& frame, const ClipRegion& dirty)
 {
+	if (fCapabilities & kKeepsLastFrame) {
+		_PresentToBackend(window, frame, dirty);
+		return;
+	}
 	bool queue = false;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
@@ -431,6 +438,48 @@ DisplayServer::Present(WindowId window, const FrameBuffer& frame, const ClipRegi
 			fBackend->Blit(window, entry.frame, entry.pendingBlit);
 		entry.pendingBlit.MakeEmpty();
 	});
+}
+
+
+void
+DisplayServer::_PresentToBackend(WindowId window, const FrameBuffer& frame,
+	const ClipRegion& dirty)
+{
+	// The backend copies straight from the window's buffer, so the caller
+	// waits until the server thread has done so. The server thread never
+	// waits on a window, so this cannot deadlock; the wait is bounded, and
+	// a request that comes too late finds itself cancelled and leaves the
+	// buffer alone.
+	struct Handoff {
+		std::mutex lock;
+		std::condition_variable done;
+		bool finished = false;
+		bool cancelled = false;
+	};
+	auto handoff = std::make_shared<Handoff>();
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		auto found = fWindows.find(window);
+		if (found == fWindows.end())
+			return;
+		found->second->state.framesPresented++;
+	}
+	const FrameBuffer* pixels = &frame;
+	ClipRegion area = dirty;
+	if (!_Enqueue([this, window, pixels, area, handoff] {
+			std::lock_guard<std::mutex> lock(handoff->lock);
+			if (handoff->cancelled)
+				return;
+			if (!fBackendLost)
+				fBackend->Blit(window, *pixels, area);
+			handoff->finished = true;
+			handoff->done.notify_all();
+		}))
+		return;
+	std::unique_lock<std::mutex> lock(handoff->lock);
+	if (!handoff->done.wait_for(lock, std::chrono::seconds(10),
+			[&] { return handoff->finished; }))
+		handoff->cancelled = true;
 }
 
 
@@ -489,6 +538,22 @@ DisplayServer::Sync(bigtime_t timeout)
 status_t
 DisplayServer::ReadPixels(WindowId window, FrameBuffer* pixels) const
 {
+	if (fCapabilities & kKeepsLastFrame) {
+		// Only the server thread may touch the backend.
+		auto* self = const_cast<DisplayServer*>(this);
+		auto result = std::make_shared<std::pair<status_t, FrameBuffer>>(B_TIMED_OUT,
+			FrameBuffer());
+		if (!self->_Enqueue([self, window, result] {
+				result->first = self->fBackendLost ? B_NO_INIT
+					: self->fBackend->ReadBack(window, &result->second);
+			}))
+			return B_NO_INIT;
+		status_t status = self->Sync();
+		if (status != B_OK)
+			return status;
+		*pixels = std::move(result->second);
+		return result->first;
+	}
 	std::lock_guard<std::mutex> lock(fLock);
 	auto found = fWindows.find(window);
 	if (found == fWindows.end())
@@ -522,18 +587,26 @@ DisplayServer::Windows() const
 status_t
 DisplayServer::ReadScreen(FrameBuffer* screen) const
 {
-	std::lock_guard<std::mutex> lock(fLock);
 	*screen = FrameBuffer(fScreen.Width(), fScreen.Height(), 0);
-	for (WindowId id : fStacking) {
-		const Entry& entry = *fWindows.at(id);
-		if (!entry.state.visible)
+	std::vector<std::pair<WindowId, UnitRect>> visible;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		for (WindowId id : fStacking) {
+			const Entry& entry = *fWindows.at(id);
+			if (entry.state.visible)
+				visible.emplace_back(id, entry.state.frame);
+		}
+	}
+	for (const auto& [id, frame] : visible) {
+		FrameBuffer pixels;
+		if (ReadPixels(id, &pixels) != B_OK)
 			continue;
-		IntRect device = _DeviceFrame(entry.state.frame);
-		IntRect area = IntRect{device.left, device.top, device.left + entry.frame.Width(),
-			device.top + entry.frame.Height()}.Intersect(screen->Bounds());
+		IntRect device = _DeviceFrame(frame);
+		IntRect area = IntRect{device.left, device.top, device.left + pixels.Width(),
+			device.top + pixels.Height()}.Intersect(screen->Bounds());
 		for (int32_t y = area.top; y < area.bottom; y++) {
 			std::memcpy(screen->Row(y) + area.left,
-				entry.frame.Row(y - device.top) + (area.left - device.left),
+				pixels.Row(y - device.top) + (area.left - device.left),
 				sizeof(uint32_t) * area.Width());
 		}
 	}

@@ -80,7 +80,9 @@ public:
 	void Hide(WindowId window);
 	void Activate(WindowId window);
 	// Takes the pixels of dirty from frame; the frame's size is the
-	// window's size in device pixels.
+	// window's size in device pixels. With a backend that keeps frames
+	// (kKeepsLastFrame) it waits, bounded, until the server thread has
+	// copied them; the caller must not be the server thread.
 	void Present(WindowId window, const FrameBuffer& frame, const ClipRegion& dirty);
 
 	PointerState Pointer() const;
@@ -115,7 +117,8 @@ private:
 
 	void _Start(BackendChoice choice);
 	void _Run();
-	void _Enqueue(std::function<void()> request);
+	bool _Enqueue(std::function<void()> request);
+	void _PresentToBackend(WindowId window, const FrameBuffer& frame, const ClipRegion& dirty);
 	void _Wake();
 	IntRect _DeviceFrame(const UnitRect& frame) const;
 	void _Deliver(WindowId window, DisplayEvent event);

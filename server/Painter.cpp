@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cwchar>
 
 namespace kserver {
 
@@ -15,16 +16,27 @@ Channel(uint32_t pixel, int shift)
 }
 
 
-// (source * a + dest * (255 - a)) / 255 per channel, rounded.
+// (source * a + dest * (255 - a)) / 255 per channel, rounded; red and
+// blue share one multiplication (their products cannot overlap).
 inline uint32_t
 Lerp(uint32_t dest, uint32_t source, uint32_t a)
 {
-	uint32_t result = 0;
-	for (int shift = 0; shift <= 16; shift += 8) {
-		uint32_t x = Channel(source, shift) * a + Channel(dest, shift) * (255 - a) + 128;
-		result |= (((x >> 8) + x) >> 8) << shift;
-	}
-	return result;
+	uint32_t b = 255 - a;
+	uint32_t rb = (source & 0xff00ff) * a + (dest & 0xff00ff) * b + 0x800080;
+	rb = ((rb + ((rb >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
+	uint32_t g = (source & 0xff00) * a + (dest & 0xff00) * b + 0x8000;
+	g = ((g + ((g >> 8) & 0xff00)) >> 8) & 0xff00;
+	return rb | g;
+}
+
+
+// A row of one colour; wmemset is the C library's vectorised 32-bit fill.
+inline void
+FillPixels(uint32_t* from, uint32_t* to, uint32_t color)
+{
+	static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+	if (to > from)
+		std::wmemset(reinterpret_cast<wchar_t*>(from), static_cast<wchar_t>(color), to - from);
 }
 
 
@@ -148,11 +160,11 @@ Painter::_Span(uint32_t* row, int32_t y, int32_t from, int32_t to, const Pattern
 {
 	bool solidHigh = pattern.IsSolidHigh();
 	if (solidHigh && (fMode == DrawingMode::Copy || fMode == DrawingMode::Over)) {
-		std::fill(row + from, row + to, fHigh.Packed());
+		FillPixels(row + from, row + to, fHigh.Packed());
 		return;
 	}
 	if (pattern.IsSolidLow() && fMode == DrawingMode::Copy) {
-		std::fill(row + from, row + to, fLow.Packed());
+		FillPixels(row + from, row + to, fLow.Packed());
 		return;
 	}
 	for (int32_t x = from; x < to; x++)

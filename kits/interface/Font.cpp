@@ -9,19 +9,9 @@
 
 namespace {
 
-BFont
-MakeFont(const char* pattern, uint16 face)
-{
-	BFont font;
-	if (std::strcmp(pattern, "sans-serif") != 0)
-		font.SetFamilyAndStyle(pattern, nullptr);
-	font.SetFace(face);
-	return font;
-}
-
 const BFont sPlain;
-const BFont sBold = MakeFont("sans-serif", B_BOLD_FACE);
-const BFont sFixed = MakeFont("monospace", B_REGULAR_FACE);
+const BFont sBold = BFont::_System("sans-serif", B_BOLD_FACE);
+const BFont sFixed = BFont::_System("monospace", B_REGULAR_FACE);
 
 const char* const kEllipsis = "\xe2\x80\xa6";
 
@@ -61,6 +51,17 @@ BFont::operator=(const BFont& font)
 	fEngineFont.store(font.fEngineFont.load(std::memory_order_relaxed),
 		std::memory_order_relaxed);
 	return *this;
+}
+
+
+BFont
+BFont::_System(const char* pattern, uint16 face)
+{
+	// Nothing is looked up here: these are built before main.
+	BFont font;
+	font._SetPattern(pattern);
+	font.SetFace(face);
+	return font;
 }
 
 

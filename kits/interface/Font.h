@@ -82,6 +82,9 @@ public:
 	// could be found.
 	int32 EngineFont() const;
 
+	// The system fonts, unresolved until first used.
+	static BFont _System(const char* pattern, uint16 face);
+
 private:
 	void _SetPattern(const BString& pattern);
 

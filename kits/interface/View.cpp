@@ -728,7 +728,15 @@ BView::PopState()
 kserver::Painter*
 BView::_Painter()
 {
-	return fWindow != nullptr ? fWindow->_PainterFor(this) : nullptr;
+	if (fWindow == nullptr)
+		return nullptr;
+	// The common case, drawing on in the same state, needs no call.
+	const BWindow::Canvas& canvas = *fWindow->fCanvas;
+	if (canvas.painterView == this && canvas.painterViewSerial == fStateSerial
+		&& canvas.painterGeometrySerial == fWindow->fGeometrySerial
+		&& canvas.painterInUpdate == fWindow->fInUpdate)
+		return canvas.painter.get();
+	return fWindow->_PainterFor(this);
 }
 
 
@@ -814,8 +822,10 @@ BView::InvertRect(BRect rect)
 void
 BView::DrawString(const char* string)
 {
-	if (string != nullptr)
-		DrawString(string, static_cast<int32>(std::strlen(string)));
+	if (string == nullptr)
+		return;
+	_ResolvePen();
+	DrawString(string, static_cast<int32>(std::strlen(string)), fState.pen);
 }
 
 

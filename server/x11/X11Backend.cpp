@@ -8,7 +8,8 @@
 //                dialog, utility, popup menu as override-redirect with
 //                pointer and keyboard grabs), size limits for windows that
 //                do not resize, blits by MIT-SHM (XPutImage where shared
-//                memory is not available), Expose from the server's copy,
+//                memory is not available; the shared image is then the one
+//                copy of the last frame, for exposes and read-back), Expose,
 //                resizes and moves by the user, the close box as
 //                WM_DELETE_WINDOW, _NET_WM_PING, activation through
 //                _NET_ACTIVE_WINDOW or raise and focus, focus in and out,
@@ -93,7 +94,8 @@ public:
 	const char* Name() const override { return "x11"; }
 	uint32_t Capabilities() const override
 	{
-		return uint32_t(kShowsWindows) | (fShmAvailable ? uint32_t(kSharedMemoryBlits) : 0u)
+		return uint32_t(kShowsWindows)
+			| (fShmAvailable ? uint32_t(kSharedMemoryBlits) | uint32_t(kKeepsLastFrame) : 0u)
 			| (fHasWindowManager ? uint32_t(kWindowManager) : 0u);
 	}
 	float Scale() const override { return fScale; }
@@ -118,6 +120,7 @@ public:
 	void Hide(WindowId window) override;
 	void Activate(WindowId window) override;
 	void Blit(WindowId window, const FrameBuffer& frame, const ClipRegion& area) override;
+	status_t ReadBack(WindowId window, FrameBuffer* frame) override;
 
 private:
 	struct XWin {
@@ -127,11 +130,11 @@ private:
 		IntRect frame;	// content area, device pixels, on the root
 		bool mapped = false;
 		bool grabbed = false;
-		// Shared-memory image of the window's size, while one is attached.
+		// Shared-memory image of the window's last frame; busy while the X
+		// server may still read it (until the next XSync).
 		XShmSegmentInfo shm = {};
 		XImage* shmImage = nullptr;
 		bool shmBusy = false;
-		ClipRegion deferred;	// blits waiting for the busy image
 		unsigned int heldKey = 0;
 	};
 
@@ -145,7 +148,9 @@ private:
 	void _SetWindowType(XWin& win);
 	void _Grab(XWin& win);
 	void _Ungrab(XWin& win);
+	bool _ProbeShm();
 	bool _AttachShm(XWin& win, int32_t width, int32_t height);
+	void _PutShm(XWin& win, const IntRect& rect);
 	void _DetachShm(XWin& win);
 	void _PutImage(XWin& win, const FrameBuffer& frame, const IntRect& rect);
 	bool _Supports(Atom atom);
@@ -161,7 +166,6 @@ private:
 	GC fGC = nullptr;
 	Atoms fAtoms = {};
 	bool fShmAvailable = false;
-	int fShmCompletion = -1;
 	bool fHasWindowManager = false;
 	bool fLost = false;
 	float fScale = 1;
@@ -211,10 +215,9 @@ X11Backend::Open(BackendEvents* events)
 	int major = 0;
 	int minor = 0;
 	Bool pixmaps = False;
+	// Decided once: the core's way of presenting depends on it.
 	fShmAvailable = XShmQueryVersion(fDisplay, &major, &minor, &pixmaps) == True
-		&& std::getenv("KESTRINE_NO_SHM") == nullptr;
-	if (fShmAvailable)
-		fShmCompletion = XShmGetEventBase(fDisplay) + ShmCompletion;
+		&& std::getenv("KESTRINE_NO_SHM") == nullptr && _ProbeShm();
 
 	Bool detectable = False;
 	XkbSetDetectableAutoRepeat(fDisplay, True, &detectable);
@@ -577,6 +580,17 @@ X11Backend::Activate(WindowId id)
 
 
 bool
+X11Backend::_ProbeShm()
+{
+	// Attaching fails on remote displays and across IPC namespaces.
+	XWin probe;
+	bool works = _AttachShm(probe, 1, 1);
+	_DetachShm(probe);
+	return works;
+}
+
+
+bool
 X11Backend::_AttachShm(XWin& win, int32_t width, int32_t height)
 {
 	_DetachShm(win);
@@ -613,7 +627,6 @@ X11Backend::_AttachShm(XWin& win, int32_t width, int32_t height)
 		image->data = nullptr;
 		XDestroyImage(image);
 		win.shm = {};
-		fShmAvailable = false;
 		return false;
 	}
 	win.shmImage = image;
@@ -666,41 +679,66 @@ X11Backend::Blit(WindowId id, const FrameBuffer& frame, const ClipRegion& area)
 	if (visible.IsEmpty())
 		return;
 
-	if (fShmAvailable) {
-		if (win->shmImage == nullptr || win->shmImage->width != frame.Width()
-			|| win->shmImage->height != frame.Height()) {
-			if (win->shmBusy) {
-				// The server still reads the old image.
-				win->deferred.Include(visible);
-				return;
-			}
-			_AttachShm(*win, frame.Width(), frame.Height());
+	if (!fShmAvailable) {
+		if (win->mapped) {
+			for (const IntRect& rect : visible.Rects())
+				_PutImage(*win, frame, rect);
 		}
-	}
-	if (win->shmImage == nullptr) {
-		for (const IntRect& rect : visible.Rects())
-			_PutImage(*win, frame, rect);
 		return;
+	}
+	if (win->shmImage == nullptr || win->shmImage->width != frame.Width()
+		|| win->shmImage->height != frame.Height()) {
+		if (!_AttachShm(*win, frame.Width(), frame.Height()))
+			return;
+		visible = ClipRegion(frame.Bounds());
 	}
 	if (win->shmBusy) {
-		win->deferred.Include(visible);
-		return;
+		// The X server reads the image while it handles the put; once it
+		// has answered a sync, the image may be written again.
+		XSync(fDisplay, False);
+		win->shmBusy = false;
 	}
 	auto* pixels = reinterpret_cast<uint8_t*>(win->shmImage->data);
 	int32_t stride = win->shmImage->bytes_per_line;
-	IntRect bounds = visible.Bounds();
 	for (const IntRect& rect : visible.Rects()) {
 		for (int32_t y = rect.top; y < rect.bottom; y++) {
 			std::memcpy(pixels + size_t(y) * stride + size_t(rect.left) * 4,
 				frame.Row(y) + rect.left, size_t(rect.Width()) * 4);
 		}
 	}
-	// One request for the bounds: the pixels outside the rects are the
-	// same as on the screen already.
-	XShmPutImage(fDisplay, win->window, fGC, win->shmImage, bounds.left, bounds.top,
-		bounds.left, bounds.top, static_cast<unsigned>(bounds.Width()),
-		static_cast<unsigned>(bounds.Height()), True);
-	win->shmBusy = true;
+	if (win->mapped) {
+		// One request for the bounds: the pixels outside the rects are the
+		// same as on the screen already.
+		_PutShm(*win, visible.Bounds());
+	}
+}
+
+
+void
+X11Backend::_PutShm(XWin& win, const IntRect& rect)
+{
+	IntRect area = rect.Intersect(IntRect{0, 0, win.shmImage->width, win.shmImage->height});
+	if (area.IsEmpty())
+		return;
+	XShmPutImage(fDisplay, win.window, fGC, win.shmImage, area.left, area.top, area.left,
+		area.top, static_cast<unsigned>(area.Width()), static_cast<unsigned>(area.Height()),
+		False);
+	win.shmBusy = true;
+}
+
+
+status_t
+X11Backend::ReadBack(WindowId id, FrameBuffer* frame)
+{
+	XWin* win = _Find(id);
+	if (win == nullptr || win->shmImage == nullptr)
+		return B_BAD_VALUE;
+	*frame = FrameBuffer(win->shmImage->width, win->shmImage->height);
+	for (int32_t y = 0; y < frame->Height(); y++) {
+		std::memcpy(frame->Row(y), win->shmImage->data + size_t(y) * win->shmImage->bytes_per_line,
+			size_t(frame->Width()) * 4);
+	}
+	return B_OK;
 }
 
 
@@ -730,18 +768,6 @@ X11Backend::_Deliver(XWin& win, DisplayEvent event)
 void
 X11Backend::_Handle(XEvent& event)
 {
-	if (fShmCompletion >= 0 && event.type == fShmCompletion) {
-		auto& done = reinterpret_cast<XShmCompletionEvent&>(event);
-		if (XWin* win = _Find(done.drawable)) {
-			win->shmBusy = false;
-			if (!win->deferred.IsEmpty()) {
-				IntRect again = win->deferred.Bounds();
-				win->deferred.MakeEmpty();
-				fEvents->RedrawNeeded(win->id, again);
-			}
-		}
-		return;
-	}
 	if (event.type == MappingNotify) {
 		XRefreshKeyboardMapping(&event.xmapping);
 		return;
@@ -753,9 +779,15 @@ X11Backend::_Handle(XEvent& event)
 	DisplayEvent out;
 	switch (event.type) {
 		case Expose:
-			fEvents->RedrawNeeded(win->id, IntRect{event.xexpose.x, event.xexpose.y,
-				event.xexpose.x + event.xexpose.width, event.xexpose.y + event.xexpose.height});
+		{
+			IntRect rect{event.xexpose.x, event.xexpose.y,
+				event.xexpose.x + event.xexpose.width, event.xexpose.y + event.xexpose.height};
+			if (win->shmImage != nullptr)
+				_PutShm(*win, rect);
+			else
+				fEvents->RedrawNeeded(win->id, rect);
 			break;
+		}
 		case ConfigureNotify:
 		{
 			XConfigureEvent& configure = event.xconfigure;
