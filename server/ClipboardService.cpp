@@ -33,11 +33,20 @@ ClipboardService::ClipboardService(ClipboardTransport* transport, Executor execu
 
 ClipboardService::~ClipboardService()
 {
-	// A transport thread that outlives the service must not report to it.
-	if (!_Run([this] { fTransport->SetEvents(nullptr); }))
-		return;
-	if (fExecutor)
-		fExecutor([] {}) ;
+	// A transport thread that outlives the service must not report to it:
+	// wait until the transport has forgotten us (or its thread is gone).
+	auto reply = std::make_shared<Reply>();
+	ClipboardTransport* transport = fTransport;
+	bool queued = _Run([transport, reply] {
+		transport->SetEvents(nullptr);
+		std::lock_guard<std::mutex> lock(reply->lock);
+		reply->finished = true;
+		reply->done.notify_all();
+	});
+	if (queued) {
+		std::unique_lock<std::mutex> lock(reply->lock);
+		reply->done.wait_for(lock, std::chrono::seconds(5), [&] { return reply->finished; });
+	}
 }
 
 
@@ -87,7 +96,8 @@ ClipboardService::Publish(std::shared_ptr<const ClipboardOffer> offer)
 		generation = fGeneration.fetch_add(1, std::memory_order_acq_rel) + 1;
 		fOwnedGeneration = generation;
 		fOffer = offer;
-		_Run([this, offer] { fTransport->Claim(offer); });
+		ClipboardTransport* transport = fTransport;
+		_Run([transport, offer] { transport->Claim(offer); });
 	}
 	_Notify();
 	return generation;
@@ -110,8 +120,9 @@ status_t
 ClipboardService::Fetch(ClipboardContent* content, bigtime_t timeout)
 {
 	auto reply = std::make_shared<Reply>();
-	bool queued = _Run([this, reply] {
-		fTransport->Fetch([reply](status_t status, ClipboardContent fetched) {
+	ClipboardTransport* transport = fTransport;
+	bool queued = _Run([transport, reply] {
+		transport->Fetch([reply](status_t status, ClipboardContent fetched) {
 			std::lock_guard<std::mutex> lock(reply->lock);
 			if (reply->finished)
 				return;
@@ -136,8 +147,9 @@ status_t
 ClipboardService::HandOver(bigtime_t timeout)
 {
 	auto reply = std::make_shared<Reply>();
-	bool queued = _Run([this, reply] {
-		fTransport->HandOver([reply] {
+	ClipboardTransport* transport = fTransport;
+	bool queued = _Run([transport, reply] {
+		transport->HandOver([reply] {
 			std::lock_guard<std::mutex> lock(reply->lock);
 			reply->finished = true;
 			reply->done.notify_all();
