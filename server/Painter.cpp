@@ -311,6 +311,104 @@ Painter::InvertRect(const UnitRect& rect)
 }
 
 
+void
+Painter::_RoundShape(const IntRect& box, float rx, float ry, float inset,
+	const Pattern& pattern)
+{
+	if (box.IsEmpty())
+		return;
+	rx = std::clamp(rx, 0.0f, box.Width() / 2.0f);
+	ry = std::clamp(ry, 0.0f, box.Height() / 2.0f);
+	// The span of a row of a rounded box: full width between the corners,
+	// shortened by the corner's ellipse in the top and bottom bands.
+	auto span = [](const IntRect& area, float cx, float cy, float y, float* left,
+		float* right) {
+		if (y < area.top || y > area.bottom) {
+			*left = 1;
+			*right = 0;
+			return;
+		}
+		float cut = 0;
+		float band = -1;
+		if (cy > 0) {
+			if (y < area.top + cy)
+				band = (area.top + cy - y) / cy;
+			else if (y > area.bottom - cy)
+				band = (y - (area.bottom - cy)) / cy;
+		}
+		if (band >= 0)
+			cut = cx - cx * std::sqrt(std::max(0.0f, 1 - band * band));
+		*left = area.left + cut;
+		*right = area.right - cut;
+	};
+	IntRect inner{box.left, box.top, box.right, box.bottom};
+	bool hollow = inset > 0 && box.Width() > 2 * inset && box.Height() > 2 * inset;
+	float innerRx = std::max(0.0f, rx - inset);
+	float innerRy = std::max(0.0f, ry - inset);
+	if (hollow)
+		inner = IntRect{box.left + int32_t(inset), box.top + int32_t(inset),
+			box.right - int32_t(inset), box.bottom - int32_t(inset)};
+	IntRect bounds = fClip.Bounds().Intersect(box);
+	for (int32_t y = bounds.top; y < bounds.bottom; y++) {
+		float centre = y + 0.5f;
+		float left;
+		float right;
+		span(box, rx, ry, centre, &left, &right);
+		int32_t from = static_cast<int32_t>(std::lround(left));
+		int32_t to = static_cast<int32_t>(std::lround(right));
+		if (!hollow || centre < inner.top || centre > inner.bottom) {
+			FillDeviceRect(IntRect{from, y, to, y + 1}, pattern);
+			continue;
+		}
+		float innerLeft;
+		float innerRight;
+		span(inner, innerRx, innerRy, centre, &innerLeft, &innerRight);
+		int32_t holeFrom = std::max(from, static_cast<int32_t>(std::lround(innerLeft)));
+		int32_t holeTo = std::min(to, static_cast<int32_t>(std::lround(innerRight)));
+		if (holeFrom >= holeTo) {
+			FillDeviceRect(IntRect{from, y, to, y + 1}, pattern);
+			continue;
+		}
+		FillDeviceRect(IntRect{from, y, holeFrom, y + 1}, pattern);
+		FillDeviceRect(IntRect{holeTo, y, to, y + 1}, pattern);
+	}
+}
+
+
+void
+Painter::FillEllipse(const UnitRect& rect, const Pattern& pattern)
+{
+	IntRect box = DeviceRect(rect);
+	_RoundShape(box, box.Width() / 2.0f, box.Height() / 2.0f, 0, pattern);
+}
+
+
+void
+Painter::StrokeEllipse(const UnitRect& rect, const Pattern& pattern)
+{
+	IntRect box = DeviceRect(rect);
+	_RoundShape(box, box.Width() / 2.0f, box.Height() / 2.0f,
+		std::max(1.0f, std::round(fPenSize * fScale)), pattern);
+}
+
+
+void
+Painter::FillRoundRect(const UnitRect& rect, float xRadius, float yRadius,
+	const Pattern& pattern)
+{
+	_RoundShape(DeviceRect(rect), xRadius * fScale, yRadius * fScale, 0, pattern);
+}
+
+
+void
+Painter::StrokeRoundRect(const UnitRect& rect, float xRadius, float yRadius,
+	const Pattern& pattern)
+{
+	_RoundShape(DeviceRect(rect), xRadius * fScale, yRadius * fScale,
+		std::max(1.0f, std::round(fPenSize * fScale)), pattern);
+}
+
+
 TextRun
 Painter::DrawString(const char* text, size_t length, UnitPoint pen, const FontSpec& font)
 {

@@ -91,6 +91,14 @@ public:
 	void FillTriangle(UnitPoint a, UnitPoint b, UnitPoint c,
 		const Pattern& pattern = kSolidHigh);
 	void InvertRect(const UnitRect& rect);
+	// The ellipse inscribed in rect; stroked with the pen size inside it.
+	void FillEllipse(const UnitRect& rect, const Pattern& pattern = kSolidHigh);
+	void StrokeEllipse(const UnitRect& rect, const Pattern& pattern = kSolidHigh);
+	// Corners are quarter ellipses of the radii.
+	void FillRoundRect(const UnitRect& rect, float xRadius, float yRadius,
+		const Pattern& pattern = kSolidHigh);
+	void StrokeRoundRect(const UnitRect& rect, float xRadius, float yRadius,
+		const Pattern& pattern = kSolidHigh);
 
 	// Draws text with its baseline's left end at pen and returns how far
 	// the pen moved, in units. Nothing is laid out when the line is outside
@@ -105,6 +113,10 @@ public:
 private:
 	void _Span(uint32_t* row, int32_t y, int32_t from, int32_t to, const Pattern& pattern);
 	void _BlendGlyph(const GlyphPlacement& placement, const IntRect& clip);
+	// Fills the pixels of the shape with corner radii rx, ry (device) in
+	// box, less those of the same shape inset by inset pixels (0: none).
+	void _RoundShape(const IntRect& box, float rx, float ry, float inset,
+		const Pattern& pattern);
 	int32_t _DeviceX(float x) const;
 	int32_t _DeviceY(float y) const;
 

@@ -820,6 +820,46 @@ BView::InvertRect(BRect rect)
 
 
 void
+BView::FillEllipse(BRect rect, pattern fill)
+{
+	if (kserver::Painter* painter = _Painter()) {
+		painter->FillEllipse(ToServer(rect), ToServer(fill));
+		_Drawn();
+	}
+}
+
+
+void
+BView::StrokeEllipse(BRect rect, pattern stroke)
+{
+	if (kserver::Painter* painter = _Painter()) {
+		painter->StrokeEllipse(ToServer(rect), ToServer(stroke));
+		_Drawn();
+	}
+}
+
+
+void
+BView::FillRoundRect(BRect rect, float xRadius, float yRadius, pattern fill)
+{
+	if (kserver::Painter* painter = _Painter()) {
+		painter->FillRoundRect(ToServer(rect), xRadius, yRadius, ToServer(fill));
+		_Drawn();
+	}
+}
+
+
+void
+BView::StrokeRoundRect(BRect rect, float xRadius, float yRadius, pattern stroke)
+{
+	if (kserver::Painter* painter = _Painter()) {
+		painter->StrokeRoundRect(ToServer(rect), xRadius, yRadius, ToServer(stroke));
+		_Drawn();
+	}
+}
+
+
+void
 BView::DrawString(const char* string)
 {
 	if (string == nullptr)

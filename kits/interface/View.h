@@ -173,6 +173,11 @@ public:
 	void FillTriangle(BPoint a, BPoint b, BPoint c, pattern fill = B_SOLID_HIGH);
 	void StrokeTriangle(BPoint a, BPoint b, BPoint c, pattern stroke = B_SOLID_HIGH);
 	void InvertRect(BRect rect);
+	void FillEllipse(BRect rect, pattern fill = B_SOLID_HIGH);
+	void StrokeEllipse(BRect rect, pattern stroke = B_SOLID_HIGH);
+	void FillRoundRect(BRect rect, float xRadius, float yRadius, pattern fill = B_SOLID_HIGH);
+	void StrokeRoundRect(BRect rect, float xRadius, float yRadius,
+		pattern stroke = B_SOLID_HIGH);
 	// From the pen, which then moves to the end of the text.
 	void DrawString(const char* string);
 	void DrawString(const char* string, int32 length);

@@ -7,6 +7,7 @@
 #include <Application.h>
 #include <DisplayServer.h>
 #include <ListItem.h>
+#include <Screen.h>
 #include <View.h>
 #include <Window.h>
 
@@ -250,4 +251,12 @@ TEST_F(WindowTest, ListItemsTakeTheirHeightFromTheFont)
 	bigItem.Update(view, &big);
 	EXPECT_GT(bigItem.Height(), item.Height() * 1.7f);
 	window->Quit();
+}
+
+
+TEST_F(WindowTest, TheScreenIsTheHeadlessServersFixedOne)
+{
+	EXPECT_EQ(BScreen().Frame(), BRect(0, 0, 1023, 767));
+	EXPECT_TRUE(BScreen().IsValid());
+	EXPECT_FALSE(BScreen(screen_id{3}).IsValid());
 }

@@ -148,3 +148,20 @@ TEST_F(X11EndToEndTest, LosingTheConnectionEndsTheProgramCleanly)
 	fX.Stop();
 	EXPECT_EQ(demo.Wait(10000), 0);
 }
+
+
+TEST_F(X11EndToEndTest, XftDpiScalesTheFrameBuffer)
+{
+	ASSERT_EQ(fX.Run("echo Xft.dpi: 192 | xrdb -merge"), 0);
+	std::string shot = TempPath("scaled.ppm");
+	Subprocess demo;
+	ASSERT_EQ(demo.Start({DemoPath(), "--save", shot},
+		{"DISPLAY=" + fX.Display(), "KESTRINE_DISPLAY_BACKEND=x11"}), B_OK);
+	ASSERT_EQ(demo.Wait(20000), 0);
+	kserver::FrameBuffer pixels;
+	ASSERT_EQ(ReadPpm(shot, &pixels), B_OK);
+	// A 400 x 300 unit window at scale 2.
+	EXPECT_EQ(pixels.Width(), 800);
+	EXPECT_EQ(pixels.Height(), 600);
+	unlink(shot.c_str());
+}

@@ -153,3 +153,41 @@ TEST(PngTest, WrittenImagesReadBackExactly)
 	std::remove(path.c_str());
 	EXPECT_NE(WritePng(frame, "/nonexistent-dir/x.png"), B_OK);
 }
+
+
+TEST(PainterTest, EllipsesAndRoundRectsFillTheirShapes)
+{
+	FrameBuffer frame(60, 30, kWhite);
+	Painter painter(frame, 1);
+	painter.SetHighColor(Color{255, 0, 0, 255});
+	painter.FillEllipse(UnitRect{0, 0, 19, 19});
+	int32_t filled = CountColor(frame, kRed);
+	EXPECT_NEAR(filled, 3.14159 * 100, 12) << "about the area of a circle of radius 10";
+	EXPECT_EQ(frame.PixelAt(10, 10), kRed);
+	EXPECT_EQ(frame.PixelAt(0, 0), kWhite);
+	EXPECT_EQ(frame.PixelAt(19, 19), kWhite);
+	EXPECT_EQ(frame.PixelAt(0, 10), kRed);
+	EXPECT_EQ(frame.PixelAt(19, 9), kRed);
+	// Symmetric left to right and top to bottom.
+	for (int32_t y = 0; y < 20; y++) {
+		for (int32_t x = 0; x < 20; x++) {
+			ASSERT_EQ(frame.PixelAt(x, y), frame.PixelAt(19 - x, y)) << x << "," << y;
+			ASSERT_EQ(frame.PixelAt(x, y), frame.PixelAt(x, 19 - y)) << x << "," << y;
+		}
+	}
+
+	painter.StrokeEllipse(UnitRect{20, 0, 39, 19});
+	EXPECT_EQ(frame.PixelAt(30, 10), kWhite) << "a stroked ellipse is hollow";
+	EXPECT_EQ(frame.PixelAt(20, 10), kRed);
+	EXPECT_EQ(frame.PixelAt(30, 0), kRed);
+
+	FrameBuffer square(60, 30, kWhite);
+	Painter squarePainter(square, 1);
+	squarePainter.SetHighColor(Color{255, 0, 0, 255});
+	squarePainter.FillRoundRect(UnitRect{40, 0, 59, 19}, 0, 0);
+	EXPECT_EQ(CountColor(square, kRed), 400) << "no radius: a plain rect";
+	painter.FillRoundRect(UnitRect{40, 0, 59, 19}, 5, 5);
+	EXPECT_EQ(frame.PixelAt(40, 0), kWhite) << "the corner is cut";
+	EXPECT_EQ(frame.PixelAt(40, 10), kRed);
+	EXPECT_EQ(frame.PixelAt(50, 0), kRed);
+}
