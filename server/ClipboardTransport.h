@@ -1,0 +1,83 @@
+#pragma once
+
+// What carries the system clipboard between this process and the others:
+// the X11 CLIPBOARD selection, or the headless backend's in-process
+// clipboard. ClipboardService (any thread) drives a transport; the
+// transport reports changes made by others through ClipboardEvents.
+//
+// Thread contract: every member of a transport is called on the
+// transport's own thread (the display server's thread for X11; any thread
+// for the headless one, which locks itself), and a transport calls its
+// ClipboardEvents and the done callbacks from there.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SupportDefs.h>
+
+#include "ClipboardOffer.h"
+
+namespace kserver {
+
+// What the current owner offered, as fetched. Bytes from another program:
+// untrusted.
+struct ClipboardContent {
+	bool hasAttributeData = false;
+	std::vector<uint8_t> attributeData;	// the private target's bytes
+	bool hasText = false;
+	std::string text;					// UTF-8
+};
+
+// status: B_OK (content holds what the owner offered, possibly nothing),
+// B_ENTRY_NOT_FOUND (nobody owns the clipboard), B_TIMED_OUT (the owner
+// did not answer in time), B_BAD_TYPE (it answered under another type),
+// B_NO_MEMORY (more than kMaxFetchBytes), B_ERROR (it refused or went away
+// mid-transfer), B_NO_INIT (the transport is closed).
+using FetchDone = std::function<void(status_t status, ClipboardContent content)>;
+
+class ClipboardEvents {
+public:
+	virtual ~ClipboardEvents() = default;
+	// The clipboard changed by another program's doing: a new owner, the
+	// owner went away, or our own claim failed.
+	virtual void ClipboardChanged() = 0;
+};
+
+class ClipboardTransport {
+public:
+	virtual ~ClipboardTransport() = default;
+
+	// Where changes by others are reported; nullptr stops the reports.
+	virtual void SetEvents(ClipboardEvents* events) = 0;
+	// This process becomes the owner and offers offer until another owner
+	// takes over. Not reported as a change (the service already counted it);
+	// a claim that fails is.
+	virtual void Claim(std::shared_ptr<const ClipboardOffer> offer) = 0;
+	// Fetches what the current owner offers: the private target, or text
+	// when that is not offered. done is called exactly once, possibly before
+	// Fetch returns. When this process is the owner, its own offer answers.
+	virtual void Fetch(FetchDone done) = 0;
+	// At exit: hands what this process owns to a running clipboard manager,
+	// going on serving until it has taken it; done is called once, when it
+	// has, or when there is nothing to hand over or nobody to take it, or
+	// after kHandOverTimeout.
+	virtual void HandOver(std::function<void()> done) = 0;
+
+	// The earliest moment CheckDeadlines must run (system_time() clock), or
+	// B_INFINITE_TIMEOUT.
+	virtual bigtime_t NextDeadline() const = 0;
+	virtual void CheckDeadlines(bigtime_t now) = 0;
+
+	// Largest transfer taken from another program.
+	static constexpr size_t kMaxFetchBytes = 64 * 1024 * 1024;
+	// How long one step of a transfer (an answer, one chunk) may take.
+	static constexpr bigtime_t kStepTimeout = 2000000;
+	// How long a whole fetch may take, however the owner drips its chunks.
+	static constexpr bigtime_t kFetchTimeout = 10000000;
+	static constexpr bigtime_t kHandOverTimeout = 3000000;
+};
+
+}	// namespace kserver

@@ -1,0 +1,123 @@
+#pragma once
+
+// Helpers for the clipboard tests: a looper that counts the
+// B_CLIPBOARD_CHANGED it gets, and data messages in the shape the program
+// puts on the clipboard.
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <AppDefs.h>
+#include <Looper.h>
+#include <Message.h>
+#include <Messenger.h>
+
+#include <ClipboardOffer.h>
+
+namespace clipboard_test {
+
+inline constexpr const char* kAttributeField = kserver::ClipboardOffer::kAttributeTarget;
+
+class ChangeWatcher : public BLooper {
+public:
+	ChangeWatcher() : BLooper("clipboard watcher") { Run(); }
+
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != B_CLIPBOARD_CHANGED) {
+			BLooper::MessageReceived(message);
+			return;
+		}
+		std::lock_guard<std::mutex> lock(fLock);
+		fChanges++;
+		fChanged.notify_all();
+	}
+
+	// Waits (bounded) until at least count changes came.
+	bool WaitFor(int count, std::chrono::milliseconds limit = std::chrono::seconds(10))
+	{
+		std::unique_lock<std::mutex> lock(fLock);
+		return fChanged.wait_for(lock, limit, [&] { return fChanges >= count; });
+	}
+
+	int Changes()
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		return fChanges;
+	}
+
+	// Everything sent before this call has been handled.
+	void Drain()
+	{
+		if (Lock())
+			Unlock();
+	}
+
+	BMessenger Messenger() { return BMessenger(this); }
+
+	// Quits and deletes the looper.
+	void Quit() override
+	{
+		if (!IsLocked())
+			Lock();
+		BLooper::Quit();
+	}
+
+private:
+	std::mutex fLock;
+	std::condition_variable fChanged;
+	int fChanges = 0;
+};
+
+// A data message holding one attribute message per name, as Copy makes it.
+inline BMessage
+AttributeData(const std::vector<std::string>& names)
+{
+	BMessage data;
+	for (const std::string& name : names) {
+		BMessage attribute;
+		attribute.AddString("name", name.c_str());
+		attribute.AddInt32("type", 'LONG');
+		attribute.AddInt32("size", 4);
+		int32 value = static_cast<int32>(name.size());
+		attribute.AddData("data", 'LONG', &value, sizeof(value));
+		data.AddMessage(kAttributeField, &attribute);
+	}
+	return data;
+}
+
+inline std::string
+Flattened(const BMessage& message)
+{
+	std::vector<uint8> bytes;
+	message.Flatten(&bytes);
+	return std::string(bytes.begin(), bytes.end());
+}
+
+// The names of the attribute messages in data, in order.
+inline std::vector<std::string>
+AttributeNames(const BMessage* data)
+{
+	std::vector<std::string> names;
+	BMessage attribute;
+	for (int32 i = 0; data != nullptr && data->FindMessage(kAttributeField, i, &attribute) == B_OK;
+		i++)
+		names.push_back(attribute.GetString("name", "?"));
+	return names;
+}
+
+inline std::string
+TextField(const BMessage* data)
+{
+	const void* bytes = nullptr;
+	ssize_t size = 0;
+	if (data == nullptr
+		|| data->FindData(kserver::ClipboardOffer::kTextField, B_MIME_TYPE, &bytes, &size) != B_OK)
+		return "(none)";
+	return std::string(static_cast<const char*>(bytes), static_cast<size_t>(size));
+}
+
+}	// namespace clipboard_test
