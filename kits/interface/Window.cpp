@@ -71,6 +71,18 @@ IsWithin(const BView* view, const BView* ancestor)
 
 
 void
+CollectPointerListeners(BView* view, std::vector<BView*>& listeners)
+{
+	if (view->IsHidden())
+		return;
+	if (view->EventMask() & B_POINTER_EVENTS)
+		listeners.push_back(view);
+	for (int32 i = 0; BView* child = view->ChildAt(i); i++)
+		CollectPointerListeners(child, listeners);
+}
+
+
+void
 CallWindowActivated(BView* view, bool active)
 {
 	view->WindowActivated(active);
@@ -256,7 +268,12 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		case B_WINDOW_RESIZED:
 		{
 			BRect frame;
-			if (message->GetBool("be:hook_only", false) || !FindRect(message, "frame", &frame)) {
+			bool hookOnly = message->GetBool("be:hook_only", false);
+			// While the user drags the frame only the newest size matters.
+			if (!hookOnly && MessageQueue() != nullptr
+				&& MessageQueue()->FindMessage(B_WINDOW_RESIZED) != nullptr)
+				break;
+			if (hookOnly || !FindRect(message, "frame", &frame)) {
 				FrameResized(fFrame.Width(), fFrame.Height());
 				break;
 			}
@@ -660,6 +677,16 @@ BWindow::_HandleMouse(BMessage* message)
 					under->MouseMoved(under->_FromWindow(where), B_ENTERED_VIEW, nullptr);
 			} else if (under != nullptr && under != grab)
 				under->MouseMoved(under->_FromWindow(where), B_INSIDE_VIEW, nullptr);
+			// Views that asked for every pointer event hear of the others.
+			std::vector<BView*> listeners;
+			CollectPointerListeners(fTopView, listeners);
+			for (BView* listener : listeners) {
+				if (listener == grab || listener == under)
+					continue;
+				BPoint local = listener->_FromWindow(where);
+				listener->MouseMoved(local,
+					listener->Bounds().Contains(local) ? B_INSIDE_VIEW : B_OUTSIDE_VIEW, nullptr);
+			}
 			break;
 		}
 		case B_MOUSE_WHEEL_CHANGED:

@@ -248,3 +248,18 @@ TEST_F(InputTest, TheWheelGoesToTheViewUnderThePointer)
 	ASSERT_EQ(log.size(), 1u);
 	EXPECT_EQ(log[0].view, "inner");
 }
+
+
+TEST_F(InputTest, AViewWithPointerEventsHearsMovesOutsideIt)
+{
+	fWindow->Lock();
+	fInner->SetEventMask(B_POINTER_EVENTS);
+	fWindow->Unlock();
+	MouseMove(fWindow, BPoint(45, 45));
+	std::vector<Record> log = Log();
+	ASSERT_EQ(log.size(), 2u);
+	EXPECT_EQ(log[0].view, "top");
+	EXPECT_EQ(log[1].view, "inner");
+	EXPECT_EQ(log[1].transit, uint32(B_OUTSIDE_VIEW));
+	EXPECT_EQ(log[1].where, BPoint(35, 35)) << "in its own coordinates";
+}
