@@ -15,6 +15,8 @@ enum : uint32 {
 	B_ARGV_RECEIVED = '_ARG',
 	// Field: "refs" (entry_ref, one or more).
 	B_REFS_RECEIVED = 'RREF',
+	// A single-launch application started again without paths: no fields.
+	B_SILENT_RELAUNCH = 'AREL',
 	B_PULSE = '_PUL',
 	B_SAVE_REQUESTED = '_SRQ',
 	B_CANCEL = '_CNC',

@@ -12,7 +12,12 @@
 
 #include <AppDefs.h>
 #include <EntryRef.h>
+#include <LaunchSocket.h>
+#include <LaunchSocketListener.h>
+#include <LaunchSocketRequest.h>
 #include <Message.h>
+#include <Path.h>
+#include <Roster.h>
 
 BApplication* be_app = nullptr;
 BMessenger be_app_messenger;
@@ -31,6 +36,7 @@ struct ProcessState {
 	std::mutex mutex;
 	std::vector<WindowEntry> windows;
 	std::vector<std::string> arguments;
+	uint32 appFlags = B_MULTIPLE_LAUNCH;
 };
 
 ProcessState&
@@ -63,6 +69,8 @@ BApplication::BApplication(const char* signature, status_t* error)
 
 BApplication::~BApplication()
 {
+	fLaunchListener.reset();
+	fLaunchSocket.reset();
 	if (be_app == this) {
 		be_app = nullptr;
 		be_app_messenger = BMessenger();
@@ -86,10 +94,92 @@ BApplication::_InitData(const char* signature)
 	be_app = this;
 	be_app_messenger = BMessenger(this);
 
-	// The single-launch check belongs here, once the launch messages exist:
-	// a second instance hands them to the first and ends. The display
-	// connection is opened here too, before any window can be created.
 	_BuildLaunchMessages();
+	// Before anything else is set up: a start handed to another instance
+	// needs nothing more (no display connection either).
+	_StartSingleLaunch();
+	if (fInitStatus == B_ALREADY_RUNNING)
+		return;
+	// What only a running instance needs (the display connection, before
+	// any window can be created) goes here.
+}
+
+
+void
+BApplication::SetAppFlags(uint32 flags)
+{
+	ProcessState& state = State();
+	std::lock_guard<std::mutex> guard(state.mutex);
+	state.appFlags = flags;
+}
+
+
+void
+BApplication::_StartSingleLaunch()
+{
+	uint32 flags;
+	{
+		ProcessState& state = State();
+		std::lock_guard<std::mutex> guard(state.mutex);
+		flags = state.appFlags;
+	}
+	if (fInitStatus != B_OK || (flags & B_LAUNCH_MASK) != B_SINGLE_LAUNCH)
+		return;
+
+	const char* display = getenv("DISPLAY");
+	std::vector<uint8> request;
+	// Twice: an instance that quits between our finding it and our sending
+	// leaves a stale socket, which the second round replaces.
+	for (int attempt = 0; attempt < 2; attempt++) {
+		auto socket = std::make_unique<BPrivate::LaunchSocket>();
+		status_t status = socket->Claim(fSignature.String(), display);
+		if (status == B_ALREADY_RUNNING) {
+			if (request.empty()
+				&& BPrivate::LaunchSocketRequest::Flatten(_LaunchPaths(), &request) != B_OK)
+				return;
+			if (socket->Forward(request.data(), request.size()) != B_OK)
+				continue;
+			fInitStatus = B_ALREADY_RUNNING;
+			fLaunchMessages.clear();
+			return;
+		}
+		if (status != B_OK)
+			return;
+
+		BMessenger application(this);
+		auto listener = std::make_unique<BPrivate::LaunchSocketListener>(
+			socket->ListeningFd(), [application](std::vector<uint8>&& bytes) {
+				std::unique_ptr<BMessage> message
+					= BPrivate::LaunchSocketRequest::MessageFor(bytes.data(), bytes.size());
+				if (message)
+					application.SendMessage(message.get());
+			});
+		if (listener->Start() != B_OK)
+			return;
+		fLaunchSocket = std::move(socket);
+		fLaunchListener = std::move(listener);
+		return;
+	}
+}
+
+
+std::vector<std::string>
+BApplication::_LaunchPaths() const
+{
+	// The paths that made references here, absolute and resolved as the
+	// references were, so that the receiver sees the same entries.
+	std::vector<std::string> paths;
+	for (const std::unique_ptr<BMessage>& message : fLaunchMessages) {
+		if (message->what != B_REFS_RECEIVED)
+			continue;
+		entry_ref ref;
+		for (int32 i = 0; message->FindRef("refs", i, &ref) == B_OK; i++) {
+			BPath path(&ref);
+			if (path.InitCheck() == B_OK)
+				paths.emplace_back(path.Path());
+		}
+	}
+	return paths;
 }
 
 
@@ -152,6 +242,8 @@ BApplication::_BuildLaunchMessages()
 thread_id
 BApplication::Run()
 {
+	if (fInitStatus == B_ALREADY_RUNNING)
+		return B_ALREADY_RUNNING;
 	Lock();
 	if (fRunCalled) {
 		assert(!"BApplication::Run called twice");

@@ -23,8 +23,24 @@
 // constructing the application. Every argument after argv[0] is a path;
 // the constructor turns each into an entry_ref. A path whose directory does
 // not exist is reported on stderr in one line and skipped.
+//
+// Single launch: main calls SetAppFlags(B_SINGLE_LAUNCH) (Roster.h) before
+// constructing the application. The constructor then looks for an
+// instance of the same signature on the same display (DISPLAY, or
+// "headless" without one):
+// - there is one: it is sent this start's paths, as absolute paths, and
+//   InitCheck() answers B_ALREADY_RUNNING; Run() returns at once without
+//   delivering anything, and the object is to be deleted unused;
+// - there is none: this instance listens from now until it is destroyed.
+//   A later start with paths arrives as one B_REFS_RECEIVED with "refs"
+//   (paths whose directory is gone are left out), one without paths (or
+//   with none left) as B_SILENT_RELAUNCH, handed to MessageReceived. Only
+//   this user's processes are heard.
+// When the meeting place is unsafe (see LaunchSocket.h) or unusable, the
+// application runs as if launched multiple.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <Looper.h>
@@ -33,18 +49,25 @@
 
 class BWindow;
 
+namespace BPrivate {
+class LaunchSocket;
+class LaunchSocketListener;
+}
+
 class BApplication : public BLooper {
 public:
 	explicit BApplication(const char* signature);
 	BApplication(const char* signature, status_t* error);
 	~BApplication() override;
 
-	// B_OK, B_BAD_VALUE (a signature that is not "application/..."), or
-	// B_NOT_ALLOWED (another application object exists).
+	// B_OK, B_BAD_VALUE (a signature that is not "application/..."),
+	// B_NOT_ALLOWED (another application object exists), or
+	// B_ALREADY_RUNNING (single launch: another instance took this start).
 	status_t InitCheck() const { return fInitStatus; }
 	const char* Signature() const { return fSignature.String(); }
 
-	// Runs the loop in the calling thread; returns that thread's id.
+	// Runs the loop in the calling thread; returns that thread's id, or
+	// B_ALREADY_RUNNING at once for a start handed to another instance.
 	thread_id Run() override;
 	// Asks every registered window (QuitRequested, with the window locked)
 	// and quits those that agree; true only when no window is left.
@@ -69,6 +92,10 @@ public:
 	// The process's arguments, copied; applies to every application object
 	// constructed afterwards. Without a call there are none.
 	static void SetArguments(int argc, const char* const* argv);
+	// B_SINGLE_LAUNCH or B_MULTIPLE_LAUNCH (the default), for every
+	// application object constructed afterwards; what the platform reads
+	// from the program's resources.
+	static void SetAppFlags(uint32 flags);
 
 	// For BWindow: its constructor calls AddWindow(this, this) and its
 	// destructor RemoveWindow(this). The looper is the same object seen as
@@ -80,6 +107,8 @@ public:
 private:
 	void _InitData(const char* signature);
 	void _BuildLaunchMessages();
+	void _StartSingleLaunch();
+	std::vector<std::string> _LaunchPaths() const;
 	void _DispatchArgv(BMessage* message);
 	static bool _IsRegistered(BWindow* window);
 
@@ -88,6 +117,10 @@ private:
 	bool fLaunching = true;
 	// Built by the constructor, queued ahead of everything by Run.
 	std::vector<std::unique_ptr<BMessage>> fLaunchMessages;
+	// Single launch, while this instance is the one that runs. The
+	// listener goes first: it polls the socket's descriptor.
+	std::unique_ptr<BPrivate::LaunchSocket> fLaunchSocket;
+	std::unique_ptr<BPrivate::LaunchSocketListener> fLaunchListener;
 };
 
 // The application object and a messenger to it; null / invalid when there

@@ -1,0 +1,315 @@
+#include <LaunchSocket.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace BPrivate {
+
+namespace {
+
+// Long enough that a peer busy for a moment is not taken for dead, short
+// enough that a stuck one does not hold a start up for long.
+const bigtime_t kLockWait = 3000000;
+const bigtime_t kSendTimeout = 5000000;
+// Names longer than this are cut and given a hash of the whole.
+const size_t kMaxReadableName = 80;
+// Distinct suffixes, so that no socket name is another one's lock name.
+const char kSocketSuffix[] = ".sock";
+const char kLockSuffix[] = ".lock";
+
+std::string
+Escaped(const char* text, bool lowerCase)
+{
+	std::string escaped;
+	for (const char* c = text; *c != '\0'; c++) {
+		unsigned char byte = static_cast<unsigned char>(*c);
+		if (isalnum(byte) || strchr("._+-:", byte) != nullptr) {
+			escaped += lowerCase ? static_cast<char>(tolower(byte)) : static_cast<char>(byte);
+		} else {
+			char hex[4];
+			snprintf(hex, sizeof(hex), "%%%02x", byte);
+			escaped += hex;
+		}
+	}
+	return escaped;
+}
+
+// ":0.1" and ":0" are one display: screens of it share the instance.
+std::string
+DisplayKey(const char* display)
+{
+	if (display == nullptr || display[0] == '\0')
+		return "headless";
+	std::string key(display);
+	size_t colon = key.rfind(':');
+	size_t dot = key.rfind('.');
+	if (colon != std::string::npos && dot != std::string::npos && dot > colon + 1
+		&& dot + 1 < key.size()
+		&& key.find_first_not_of("0123456789", dot + 1) == std::string::npos)
+		key.erase(dot);
+	return key;
+}
+
+uint64
+Fnv1a(const std::string& text)
+{
+	uint64 hash = 14695981039346656037ull;
+	for (unsigned char byte : text) {
+		hash ^= byte;
+		hash *= 1099511628211ull;
+	}
+	return hash;
+}
+
+status_t
+SetTimeout(int fd, int option, bigtime_t timeout)
+{
+	timeval value{};
+	value.tv_sec = timeout / 1000000;
+	value.tv_usec = timeout % 1000000;
+	if (setsockopt(fd, SOL_SOCKET, option, &value, sizeof(value)) != 0)
+		return status_from_errno(errno);
+	return B_OK;
+}
+
+bool
+MakeAddress(const std::string& path, sockaddr_un* address)
+{
+	*address = sockaddr_un{};
+	address->sun_family = AF_UNIX;
+	if (path.size() >= sizeof(address->sun_path))
+		return false;
+	memcpy(address->sun_path, path.c_str(), path.size() + 1);
+	return true;
+}
+
+}	// namespace
+
+
+LaunchSocket::~LaunchSocket()
+{
+	_RemoveSocket();
+}
+
+
+std::string
+LaunchSocket::DirectoryPath()
+{
+	const char* runtime = getenv("XDG_RUNTIME_DIR");
+	// A relative runtime directory is invalid and to be ignored.
+	if (runtime != nullptr && runtime[0] == '/') {
+		std::string path(runtime);
+		while (path.size() > 1 && path.back() == '/')
+			path.pop_back();
+		return (path == "/" ? "" : path) + "/kestrine";
+	}
+	return "/tmp/kestrine-" + std::to_string(geteuid());
+}
+
+
+std::string
+LaunchSocket::SocketName(const char* signature, const char* display)
+{
+	std::string name = Escaped(signature != nullptr ? signature : "", true) + "@"
+		+ Escaped(DisplayKey(display).c_str(), false);
+	if (name.size() > kMaxReadableName) {
+		char hash[20];
+		snprintf(hash, sizeof(hash), "~%016llx",
+			static_cast<unsigned long long>(Fnv1a(name)));
+		name = name.substr(0, kMaxReadableName - strlen(hash)) + hash;
+	}
+	return name + kSocketSuffix;
+}
+
+
+status_t
+LaunchSocket::OpenPrivateDirectory(const std::string& path, LaunchSocketFd* directory)
+{
+	if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+		return status_from_errno(errno);
+	int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+	if (fd < 0) {
+		int error = errno;
+		struct stat status;
+		if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+			return B_NOT_ALLOWED;
+		return error == ENOTDIR ? B_NOT_A_DIRECTORY : status_from_errno(error);
+	}
+	LaunchSocketFd opened(fd);
+	struct stat status;
+	if (fstat(fd, &status) != 0)
+		return status_from_errno(errno);
+	if (!S_ISDIR(status.st_mode))
+		return B_NOT_A_DIRECTORY;
+	if (status.st_uid != geteuid() || (status.st_mode & 077) != 0)
+		return B_NOT_ALLOWED;
+	*directory = std::move(opened);
+	return B_OK;
+}
+
+
+status_t
+LaunchSocket::Claim(const char* signature, const char* display)
+{
+	if (fDirectory.IsValid())
+		return B_BAD_VALUE;
+	status_t status = OpenPrivateDirectory(DirectoryPath(), &fDirectory);
+	if (status != B_OK)
+		return status;
+
+	std::string name = SocketName(signature, display);
+	LaunchSocketFd lock;
+	status = _Lock(name, &lock);
+	if (status == B_OK)
+		status = _ClaimLocked(name);
+	if (status != B_OK && status != B_ALREADY_RUNNING)
+		fDirectory.Reset();
+	// Closing the lock file releases the lock.
+	return status;
+}
+
+
+status_t
+LaunchSocket::Forward(const void* data, size_t size)
+{
+	if (!fConnection.IsValid())
+		return B_NO_INIT;
+	const char* bytes = static_cast<const char*>(data);
+	while (size > 0) {
+		ssize_t sent = send(fConnection.Get(), bytes, size, MSG_NOSIGNAL);
+		if (sent < 0) {
+			if (errno == EINTR)
+				continue;
+			status_t status = errno == EAGAIN || errno == EWOULDBLOCK ? B_TIMED_OUT
+				: status_from_errno(errno);
+			fConnection.Reset();
+			return status;
+		}
+		bytes += sent;
+		size -= static_cast<size_t>(sent);
+	}
+	shutdown(fConnection.Get(), SHUT_WR);
+	fConnection.Reset();
+	return B_OK;
+}
+
+
+std::string
+LaunchSocket::_PathInDirectory(const std::string& name) const
+{
+	return "/proc/self/fd/" + std::to_string(fDirectory.Get()) + "/" + name;
+}
+
+
+status_t
+LaunchSocket::_Lock(const std::string& name, LaunchSocketFd* lock) const
+{
+	std::string lockName = name.substr(0, name.size() - strlen(kSocketSuffix)) + kLockSuffix;
+	int fd = openat(fDirectory.Get(), lockName.c_str(),
+		O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+	if (fd < 0)
+		return status_from_errno(errno);
+	lock->Reset(fd);
+	// Bounded: a start must not hang on a stuck peer.
+	bigtime_t deadline = system_time() + kLockWait;
+	while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+		if (errno != EWOULDBLOCK && errno != EINTR)
+			return status_from_errno(errno);
+		if (system_time() >= deadline)
+			return B_TIMED_OUT;
+		usleep(5000);
+	}
+	return B_OK;
+}
+
+
+status_t
+LaunchSocket::_ClaimLocked(const std::string& name)
+{
+	sockaddr_un address;
+	if (!MakeAddress(_PathInDirectory(name), &address))
+		return B_NAME_TOO_LONG;
+	const sockaddr* generic = reinterpret_cast<const sockaddr*>(&address);
+
+	// Twice at most: a stale socket is removed once, then bound.
+	for (int attempt = 0; attempt < 2; attempt++) {
+		LaunchSocketFd listening(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+		if (!listening.IsValid())
+			return status_from_errno(errno);
+		if (bind(listening.Get(), generic, sizeof(address)) == 0) {
+			struct stat status;
+			if (listen(listening.Get(), 16) != 0
+				|| fstatat(fDirectory.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+				status_t error = status_from_errno(errno);
+				unlinkat(fDirectory.Get(), name.c_str(), 0);
+				return error;
+			}
+			fchmodat(fDirectory.Get(), name.c_str(), 0600, 0);
+			fListening = std::move(listening);
+			fName = name;
+			fSocketInode = status.st_ino;
+			return B_OK;
+		}
+		if (errno != EADDRINUSE)
+			return status_from_errno(errno);
+
+		// Taken: find out whether anyone listens.
+		LaunchSocketFd probe(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+		if (!probe.IsValid())
+			return status_from_errno(errno);
+		// Also bounds a connect to an instance whose backlog is full.
+		status_t status = SetTimeout(probe.Get(), SO_SNDTIMEO, kSendTimeout);
+		if (status != B_OK)
+			return status;
+		if (connect(probe.Get(), generic, sizeof(address)) == 0) {
+			fConnection = std::move(probe);
+			return B_ALREADY_RUNNING;
+		}
+		if (errno == EAGAIN || errno == EINPROGRESS)
+			return B_TIMED_OUT;
+		if (errno != ECONNREFUSED && errno != ENOENT)
+			return status_from_errno(errno);
+
+		// Nobody listens: a socket left by an instance that died. Only a
+		// socket is removed; anything else there is not ours to delete.
+		struct stat stale;
+		if (fstatat(fDirectory.Get(), name.c_str(), &stale, AT_SYMLINK_NOFOLLOW) == 0) {
+			if (!S_ISSOCK(stale.st_mode))
+				return B_FILE_EXISTS;
+			if (unlinkat(fDirectory.Get(), name.c_str(), 0) != 0 && errno != ENOENT)
+				return status_from_errno(errno);
+		}
+	}
+	return B_BUSY;
+}
+
+
+void
+LaunchSocket::_RemoveSocket()
+{
+	if (!fListening.IsValid())
+		return;
+	fListening.Reset();
+	// Under the lock, so as not to remove the socket of an instance that
+	// is replacing this one right now. Without the lock, leave it: the
+	// next start finds it stale.
+	LaunchSocketFd lock;
+	if (_Lock(fName, &lock) != B_OK)
+		return;
+	struct stat status;
+	if (fstatat(fDirectory.Get(), fName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
+		&& S_ISSOCK(status.st_mode) && status.st_ino == fSocketInode)
+		unlinkat(fDirectory.Get(), fName.c_str(), 0);
+}
+
+}	// namespace BPrivate

@@ -1,0 +1,75 @@
+#pragma once
+
+// Where the instances of one single-launch application meet: a Unix stream
+// socket named after the signature and the display, in a directory that
+// only this user may enter: $XDG_RUNTIME_DIR/kestrine, or /tmp/kestrine-<uid>
+// when there is no (absolute) runtime directory.
+//
+// Contract: an object belongs to one thread (the one constructing the
+// application). The listening descriptor it hands out is polled by a
+// LaunchSocketListener, which must be destroyed first.
+//
+// Claim() decides which start runs, under a lock file beside the socket, so
+// that starts racing each other end with exactly one listener:
+// - B_OK: nobody listened; this object now does (ListeningFd()).
+//   A socket left behind by an instance that died is replaced.
+// - B_ALREADY_RUNNING: a live instance listens; Forward() talks to it.
+// - any other status: no single launch (directory refused, no lock ...).
+// The destructor removes the socket it bound, unless another instance has
+// replaced it meanwhile.
+
+#include <string>
+
+#include <LaunchSocketFd.h>
+#include <SupportDefs.h>
+
+namespace BPrivate {
+
+class LaunchSocket {
+public:
+	LaunchSocket() = default;
+	~LaunchSocket();
+	LaunchSocket(const LaunchSocket&) = delete;
+	LaunchSocket& operator=(const LaunchSocket&) = delete;
+
+	// display: the DISPLAY value; null or empty means "headless".
+	status_t Claim(const char* signature, const char* display);
+
+	// After Claim gave B_OK; -1 otherwise.
+	int ListeningFd() const { return fListening.Get(); }
+
+	// After Claim gave B_ALREADY_RUNNING: sends the bytes and ends the
+	// stream. B_OK, B_TIMED_OUT when the instance does not take them in
+	// time, B_NO_INIT without a connection, or the failure of the write.
+	status_t Forward(const void* data, size_t size);
+
+	// The private directory's path, from the environment.
+	static std::string DirectoryPath();
+	// The socket's file name in that directory: readable, bounded in
+	// length, and different for every signature (case-insensitive, as MIME
+	// types are) and display (screen numbers aside).
+	static std::string SocketName(const char* signature, const char* display);
+	// Opens path as the private directory, creating it (mode 0700) when it
+	// is missing. B_NOT_ALLOWED when it is a link, belongs to another user
+	// or lets group or others in; B_NOT_A_DIRECTORY when it is something
+	// else; otherwise the failure of the system call.
+	static status_t OpenPrivateDirectory(const std::string& path,
+		LaunchSocketFd* directory);
+
+private:
+	// A path to name in the directory that fits a socket address whatever
+	// the directory's length: through /proc/self/fd.
+	std::string _PathInDirectory(const std::string& name) const;
+	status_t _Lock(const std::string& name, LaunchSocketFd* lock) const;
+	status_t _ClaimLocked(const std::string& name);
+	void _RemoveSocket();
+
+	LaunchSocketFd fDirectory;
+	LaunchSocketFd fListening;
+	LaunchSocketFd fConnection;
+	std::string fName;
+	// The inode of the socket this object bound, to know it again.
+	ino_t fSocketInode = 0;
+};
+
+}	// namespace BPrivate

@@ -1,0 +1,53 @@
+#include <LaunchSocketRequest.h>
+
+#include <AppDefs.h>
+#include <EntryRef.h>
+#include <Message.h>
+
+namespace BPrivate {
+
+status_t
+LaunchSocketRequest::Flatten(const std::vector<std::string>& paths,
+	std::vector<uint8>* bytes)
+{
+	BMessage request(kLaunchRequest);
+	for (const std::string& path : paths) {
+		status_t status = request.AddString("path", path.c_str());
+		if (status != B_OK)
+			return status;
+	}
+	return request.Flatten(bytes);
+}
+
+
+std::unique_ptr<BMessage>
+LaunchSocketRequest::MessageFor(const uint8* bytes, size_t size)
+{
+	if (bytes == nullptr || size > static_cast<size_t>(INT32_MAX))
+		return nullptr;
+	BMessage request;
+	if (request.Unflatten(reinterpret_cast<const char*>(bytes),
+			static_cast<ssize_t>(size)) != B_OK
+		|| request.what != kLaunchRequest)
+		return nullptr;
+	type_code type = 0;
+	int32 count = 0;
+	if (request.GetInfo("path", &type, &count) == B_OK && type != B_STRING_TYPE)
+		return nullptr;
+
+	auto refs = std::make_unique<BMessage>(B_REFS_RECEIVED);
+	const char* path = nullptr;
+	for (int32 i = 0; i < count; i++) {
+		// A relative path would mean our working directory, not the sender's.
+		if (request.FindString("path", i, &path) != B_OK || path[0] != '/')
+			continue;
+		entry_ref ref;
+		if (get_ref_for_path(path, &ref) == B_OK)
+			refs->AddRef("refs", &ref);
+	}
+	if (refs->IsEmpty())
+		return std::make_unique<BMessage>(B_SILENT_RELAUNCH);
+	return refs;
+}
+
+}	// namespace BPrivate

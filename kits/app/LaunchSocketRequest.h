@@ -1,0 +1,35 @@
+#pragma once
+
+// What a second start sends to the running instance over the launch
+// socket, and what the running instance makes of it.
+//
+// The request is a flattened message: what kLaunchRequest and one string
+// "path" per path, each absolute (references hold only in the process
+// that made them, so paths cross, not references). Received bytes are
+// untrusted: whatever does not parse as a request is dropped.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SupportDefs.h>
+
+class BMessage;
+
+namespace BPrivate {
+
+class LaunchSocketRequest {
+public:
+	static const uint32 kLaunchRequest = 'Klrq';
+
+	static status_t Flatten(const std::vector<std::string>& paths,
+		std::vector<uint8>* bytes);
+
+	// The message for the application: B_REFS_RECEIVED with "refs" made
+	// from the absolute paths whose directory exists, in their order;
+	// B_SILENT_RELAUNCH when there is none. Null for anything that is not
+	// a request. Safe from any thread.
+	static std::unique_ptr<BMessage> MessageFor(const uint8* bytes, size_t size);
+};
+
+}	// namespace BPrivate

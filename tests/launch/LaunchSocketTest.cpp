@@ -1,0 +1,185 @@
+#include <LaunchSocket.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "LaunchTestSupport.h"
+
+namespace fs = std::filesystem;
+using BPrivate::LaunchSocket;
+using BPrivate::LaunchSocketFd;
+using namespace launch_test;
+
+namespace {
+
+const uid_t kNobody = 65534;
+
+class LaunchSocketTest : public LaunchTest {};
+
+}	// namespace
+
+
+TEST(LaunchSocketNameTest, OneNamePerSignatureAndDisplay)
+{
+	const char* kApp = "application/x-vnd.Test-App";
+	const std::string name = LaunchSocket::SocketName(kApp, ":0");
+	EXPECT_EQ(name.find('/'), std::string::npos) << name;
+
+	const struct {
+		const char* signature;
+		const char* display;
+		bool same;
+	} cases[] = {
+		{"APPLICATION/X-VND.TEST-APP", ":0", true},	// MIME types ignore case
+		{kApp, ":0.0", true},	// a screen of the display
+		{kApp, ":0.1", true},
+		{kApp, ":1", false},
+		{kApp, "host:0", false},
+		{kApp, ":0.", false},
+		{kApp, "", false},
+		{"application/x-vnd.test-app2", ":0", false},
+		// Escaping must not fold distinct signatures together.
+		{"application_x-vnd.test-app", ":0", false},
+		{"application%2fx-vnd.test-app", ":0", false},
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(std::string(test.signature) + " on " + test.display);
+		EXPECT_EQ(LaunchSocket::SocketName(test.signature, test.display) == name, test.same);
+	}
+	// No display at all is "headless", however it is said.
+	EXPECT_EQ(LaunchSocket::SocketName(kApp, nullptr), LaunchSocket::SocketName(kApp, ""));
+	EXPECT_EQ(LaunchSocket::SocketName(kApp, nullptr),
+		LaunchSocket::SocketName(kApp, "headless"));
+}
+
+
+TEST(LaunchSocketNameTest, LongNamesStayShortAndDistinct)
+{
+	// A socket address holds 108 bytes, the directory's path included.
+	std::string longSignature = "application/x-vnd." + std::string(300, 'a');
+	std::string a = LaunchSocket::SocketName((longSignature + "1").c_str(), ":0");
+	std::string b = LaunchSocket::SocketName((longSignature + "2").c_str(), ":0");
+	std::string c = LaunchSocket::SocketName(longSignature.c_str(), std::string(300, 'd').c_str());
+	for (const std::string& name : {a, b, c})
+		EXPECT_LE(name.size(), 90u) << name;
+	EXPECT_NE(a, b);
+	EXPECT_NE(a, c);
+}
+
+
+TEST_F(LaunchSocketTest, TheDirectoryComesFromTheRuntimeDirectory)
+{
+	const std::string fallback = "/tmp/kestrine-" + std::to_string(geteuid());
+	const struct {
+		const char* runtime;	// null: unset
+		std::string expected;
+	} cases[] = {
+		{"/run/user/1000", "/run/user/1000/kestrine"},
+		{"/run/user/1000/", "/run/user/1000/kestrine"},
+		{nullptr, fallback},
+		{"", fallback},
+		{"relative/dir", fallback},
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.runtime != nullptr ? test.runtime : "(unset)");
+		if (test.runtime != nullptr)
+			setenv("XDG_RUNTIME_DIR", test.runtime, 1);
+		else
+			unsetenv("XDG_RUNTIME_DIR");
+		EXPECT_EQ(LaunchSocket::DirectoryPath(), test.expected);
+	}
+}
+
+
+TEST_F(LaunchSocketTest, OnlyAPrivateDirectoryOfOursIsUsed)
+{
+	const fs::path target = fRoot / "private-target";
+	ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+	auto privateDirectory = [](const fs::path& path, mode_t mode, uid_t owner) {
+		EXPECT_EQ(mkdir(path.c_str(), 0700), 0);
+		EXPECT_EQ(chmod(path.c_str(), mode), 0);
+		EXPECT_EQ(chown(path.c_str(), owner, static_cast<gid_t>(-1)), 0);
+	};
+	const uid_t us = geteuid();
+
+	const struct {
+		const char* what;
+		// Builds the fixture at path; null: nothing there yet.
+		std::function<void(const fs::path&)> make;
+		status_t status;
+		bool needsRoot = false;
+	} cases[] = {
+		{"missing: made", nullptr, B_OK},
+		{"private", [&](const fs::path& path) { privateDirectory(path, 0700, us); }, B_OK},
+		{"group may enter", [&](const fs::path& path) { privateDirectory(path, 0710, us); },
+			B_NOT_ALLOWED},
+		{"others may enter", [&](const fs::path& path) { privateDirectory(path, 0701, us); },
+			B_NOT_ALLOWED},
+		{"another user's", [&](const fs::path& path) { privateDirectory(path, 0700, kNobody); },
+			B_NOT_ALLOWED, true},
+		{"a link to a private directory",
+			[&](const fs::path& path) { fs::create_directory_symlink(target, path); },
+			B_NOT_ALLOWED},
+		{"a file", [](const fs::path& path) { std::ofstream(path) << "x"; },
+			B_NOT_A_DIRECTORY},
+	};
+	bool skipped = false;
+	int index = 0;
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.what);
+		if (test.needsRoot && geteuid() != 0) {
+			skipped = true;
+			continue;
+		}
+		const fs::path path = fRoot / ("case-" + std::to_string(index++));
+		if (test.make)
+			test.make(path);
+		LaunchSocketFd directory;
+		EXPECT_EQ(LaunchSocket::OpenPrivateDirectory(path.string(), &directory), test.status);
+		EXPECT_EQ(directory.IsValid(), test.status == B_OK);
+		struct stat status;
+		if (test.status == B_OK) {
+			ASSERT_EQ(stat(path.c_str(), &status), 0);
+			EXPECT_EQ(status.st_mode & 0777, 0700u);
+		}
+	}
+	LaunchSocketFd directory;
+	EXPECT_EQ(LaunchSocket::OpenPrivateDirectory((fRoot / "no/such/parent").string(), &directory),
+		B_ENTRY_NOT_FOUND);
+	if (skipped)
+		GTEST_SKIP() << "the case of another user needs root";
+}
+
+
+TEST_F(LaunchSocketTest, ClaimingDecidesWhoRunsAndLeavesASuccessorsSocketAlone)
+{
+	auto first = std::make_unique<LaunchSocket>();
+	ASSERT_EQ(first->Claim(kSignature, fDisplay.c_str()), B_OK);
+	EXPECT_GE(first->ListeningFd(), 0);
+	{
+		LaunchSocket second;
+		EXPECT_EQ(second.Claim(kSignature, fDisplay.c_str()), B_ALREADY_RUNNING);
+		EXPECT_EQ(second.ListeningFd(), -1);
+		EXPECT_EQ(second.Forward("x", 1), B_OK);
+		// Once: the connection is used up.
+		EXPECT_EQ(second.Forward("x", 1), B_NO_INIT);
+	}
+
+	// Someone removed the first one's socket, and a new instance took the
+	// name; the first one must not take the newcomer's socket with it.
+	ASSERT_EQ(unlink(SocketPath().c_str()), 0);
+	LaunchSocket successor;
+	ASSERT_EQ(successor.Claim(kSignature, fDisplay.c_str()), B_OK);
+	first.reset();
+	LaunchSocket third;
+	EXPECT_EQ(third.Claim(kSignature, fDisplay.c_str()), B_ALREADY_RUNNING);
+}
