@@ -640,6 +640,14 @@ BWindow::_HandleMouse(BMessage* message)
 		case B_MOUSE_DOWN:
 		{
 			BView* target = fMouseGrabView != nullptr ? fMouseGrabView : under;
+			if (target == nullptr) {
+				// Outside every view (a popup's grab brings clicks from
+				// anywhere): the first view that asked for all pointer events.
+				std::vector<BView*> listeners;
+				CollectPointerListeners(fTopView, listeners);
+				if (!listeners.empty())
+					target = listeners.front();
+			}
 			fMouseDownView = target;
 			if (target != nullptr)
 				target->MouseDown(target->_FromWindow(where));
@@ -649,6 +657,12 @@ BWindow::_HandleMouse(BMessage* message)
 		{
 			BView* target = fMouseGrabView != nullptr ? fMouseGrabView
 				: fMouseDownView != nullptr ? fMouseDownView : under;
+			if (target == nullptr) {
+				std::vector<BView*> listeners;
+				CollectPointerListeners(fTopView, listeners);
+				if (!listeners.empty())
+					target = listeners.front();
+			}
 			fMouseDownView = nullptr;
 			fMouseGrabView = nullptr;
 			if (target != nullptr)

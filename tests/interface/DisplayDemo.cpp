@@ -3,10 +3,12 @@
 // shows a person what the display server draws.
 //
 // Usage: kestrine_display_demo [--rows N] [--save FILE.png|FILE.ppm]
-//                              [--report-first-frame]
+//                              [--report-first-frame] [--popup]
 //   --save: write the window's own pixels once drawn, then quit.
 //   --report-first-frame: print "first-frame" once the first frame is
 //                         with the display.
+//   --popup: also show a borderless popup (as menus are) at 500,100 whose
+//            clicks print "popup click X Y" in its own coordinates.
 // Clicks print "click X Y" (window coordinates) and select the row.
 
 #include <cmath>
@@ -88,6 +90,23 @@ private:
 };
 
 
+class PopupView : public BView {
+public:
+	explicit PopupView(BRect frame) : BView(frame, "popup", B_FOLLOW_ALL_SIDES, B_WILL_DRAW)
+	{
+		SetViewColor(255, 255, 208);
+		// As a menu does: every pointer event, also from outside.
+		SetEventMask(B_POINTER_EVENTS);
+	}
+
+	void MouseDown(BPoint where) override
+	{
+		std::printf("popup click %g %g\n", where.x, where.y);
+		std::fflush(stdout);
+	}
+};
+
+
 class DemoWindow : public BWindow {
 public:
 	DemoWindow(BRect frame)
@@ -110,6 +129,7 @@ main(int argc, char** argv)
 	int rows = 12;
 	std::string save;
 	bool report = false;
+	bool popup = false;
 	for (int i = 1; i < argc; i++) {
 		if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
 			rows = std::atoi(argv[++i]);
@@ -117,6 +137,8 @@ main(int argc, char** argv)
 			save = argv[++i];
 		else if (std::strcmp(argv[i], "--report-first-frame") == 0)
 			report = true;
+		else if (std::strcmp(argv[i], "--popup") == 0)
+			popup = true;
 		else {
 			std::fprintf(stderr, "usage: %s [--rows N] [--save FILE] [--report-first-frame]\n",
 				argv[0]);
@@ -132,11 +154,20 @@ main(int argc, char** argv)
 	auto* window = new DemoWindow(BRect(40, 50, 439, 349));
 	window->AddChild(new RowsView(window->Bounds(), rows));
 	window->Show();
+	BWindow* menu = nullptr;
+	if (popup) {
+		menu = new BWindow(BRect(500, 100, 599, 199), "popup", B_NO_BORDER_WINDOW_LOOK,
+			B_FLOATING_ALL_WINDOW_FEEL, 0);
+		menu->AddChild(new PopupView(menu->Bounds()));
+		menu->Show();
+	}
 
 	std::thread watcher;
 	if (report || !save.empty()) {
-		watcher = std::thread([window, report, save] {
+		watcher = std::thread([window, menu, report, save] {
 			window->Sync();
+			if (menu != nullptr)
+				menu->Sync();
 			int32 id = window->ServerWindow();
 			if (report) {
 				std::printf("first-frame\n");

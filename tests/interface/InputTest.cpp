@@ -262,4 +262,13 @@ TEST_F(InputTest, AViewWithPointerEventsHearsMovesOutsideIt)
 	EXPECT_EQ(log[1].view, "inner");
 	EXPECT_EQ(log[1].transit, uint32(B_OUTSIDE_VIEW));
 	EXPECT_EQ(log[1].where, BPoint(35, 35)) << "in its own coordinates";
+
+	// A click where no view is goes to it too (a popup's grab sends them).
+	MouseDown(fWindow, BPoint(-20, 90));
+	MouseUp(fWindow, BPoint(-20, 90));
+	log = Log();
+	ASSERT_EQ(log.size(), 2u);
+	EXPECT_EQ(log[0].view, "inner");
+	EXPECT_EQ(log[0].where, BPoint(-30, 80));
+	EXPECT_EQ(log[1].view, "inner");
 }

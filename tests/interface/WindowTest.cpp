@@ -260,3 +260,35 @@ TEST_F(WindowTest, TheScreenIsTheHeadlessServersFixedOne)
 	EXPECT_TRUE(BScreen().IsValid());
 	EXPECT_FALSE(BScreen(screen_id{3}).IsValid());
 }
+
+
+TEST_F(WindowTest, LooksAndFeelsChooseWhatKindOfWindowTheDisplayShows)
+{
+	struct Case {
+		const char* name;
+		window_look look;
+		window_feel feel;
+		kserver::WindowKind kind;
+	} cases[] = {
+		{"document", B_DOCUMENT_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, kserver::WindowKind::Normal},
+		// The windows list: floating look, normal feel, a peer window.
+		{"floating look", B_FLOATING_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
+			kserver::WindowKind::Normal},
+		{"floating feel", B_FLOATING_WINDOW_LOOK, B_FLOATING_APP_WINDOW_FEEL,
+			kserver::WindowKind::Utility},
+		{"alert", B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL, kserver::WindowKind::Dialog},
+		{"menu", B_NO_BORDER_WINDOW_LOOK, B_FLOATING_ALL_WINDOW_FEEL,
+			kserver::WindowKind::Popup},
+	};
+	for (const Case& c : cases) {
+		auto* window = new BWindow(BRect(0, 0, 9, 9), c.name, c.look, c.feel,
+			B_NOT_MINIMIZABLE | B_NOT_ZOOMABLE);
+		kserver::WindowState state;
+		ASSERT_EQ(kserver::DisplayServer::Default().GetWindowState(window->ServerWindow(),
+			&state), B_OK);
+		EXPECT_EQ(state.kind, c.kind) << c.name;
+		EXPECT_EQ(state.traits & (kserver::kNotMinimizable | kserver::kNotZoomable),
+			uint32(kserver::kNotMinimizable | kserver::kNotZoomable)) << c.name;
+		window->Quit();
+	}
+}

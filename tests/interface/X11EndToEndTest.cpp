@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -52,9 +53,12 @@ protected:
 	}
 
 	// Starts the demo on the virtual server and waits for its window.
-	std::string StartDemo(Subprocess& demo)
+	std::string StartDemo(Subprocess& demo, const char* option = "--report-first-frame")
 	{
-		EXPECT_EQ(demo.Start({DemoPath(), "--report-first-frame"},
+		std::vector<std::string> argv = {DemoPath(), "--report-first-frame"};
+		if (std::string(option) != argv[1])
+			argv.push_back(option);
+		EXPECT_EQ(demo.Start(argv,
 			{"DISPLAY=" + fX.Display(), "KESTRINE_DISPLAY_BACKEND=x11"}), B_OK);
 		std::string line;
 		EXPECT_TRUE(demo.ReadLine(&line));
@@ -164,4 +168,24 @@ TEST_F(X11EndToEndTest, XftDpiScalesTheFrameBuffer)
 	EXPECT_EQ(pixels.Width(), 800);
 	EXPECT_EQ(pixels.Height(), 600);
 	unlink(shot.c_str());
+}
+
+
+TEST_F(X11EndToEndTest, APopupHasNoFrameAndTakesThePointer)
+{
+	Subprocess demo;
+	StartDemo(demo, "--popup");
+	std::string popup;
+	ASSERT_EQ(fX.Run("xdotool search --name \"^popup$\" | head -n 1", &popup), 0);
+	popup = Trim(popup);
+	ASSERT_FALSE(popup.empty());
+	std::string info;
+	ASSERT_EQ(fX.Run("xwininfo -id " + popup, &info), 0);
+	EXPECT_NE(info.find("Override Redirect State: yes"), std::string::npos) << info;
+	// Far outside the popup: the grab brings the click there anyway, in
+	// the popup's coordinates.
+	ASSERT_EQ(fX.Run("xdotool mousemove 20 30 click 1"), 0);
+	std::string line;
+	ASSERT_TRUE(demo.ReadLine(&line));
+	EXPECT_EQ(line, "popup click -480 -70");
 }
