@@ -30,6 +30,16 @@ enum BackendCapability : uint32_t {
 	kKeepsLastFrame = 0x8,
 };
 
+// Watches the display's raw events on the server thread, ahead of the
+// backend (the X11 clipboard transport: selections, XFixes, properties).
+// event is the backend's native event (an XEvent* for X11). True takes the
+// event: the backend then ignores it.
+class NativeEventFilter {
+public:
+	virtual ~NativeEventFilter() = default;
+	virtual bool FilterNativeEvent(void* event) = 0;
+};
+
 // What a backend reports to the core.
 class BackendEvents {
 public:
@@ -73,6 +83,11 @@ public:
 	virtual void Blit(WindowId window, const FrameBuffer& frame, const ClipRegion& area) = 0;
 	// The last frame kept, for backends with kKeepsLastFrame.
 	virtual status_t ReadBack(WindowId, FrameBuffer*) { return B_NOT_SUPPORTED; }
+
+	// The native connection (a Display* for X11), or nullptr.
+	virtual void* NativeDisplay() const { return nullptr; }
+	virtual void AddNativeEventFilter(NativeEventFilter*) {}
+	virtual void RemoveNativeEventFilter(NativeEventFilter*) {}
 };
 
 }	// namespace kserver

@@ -239,10 +239,27 @@ DisplayServer::_Run()
 		pollfd fds[2] = {{fWakeFd, POLLIN, 0}, {-1, POLLIN, 0}};
 		if (!fBackendLost)
 			fds[1].fd = fBackend->PollDescriptor();
+		bigtime_t deadline = B_INFINITE_TIMEOUT;
+		for (DeadlineSource* source : fDeadlineSources)
+			deadline = std::min(deadline, source->NextDeadline());
+		int timeout = -1;
+		if (deadline != B_INFINITE_TIMEOUT) {
+			bigtime_t wait = deadline - system_time();
+			timeout = wait <= 0 ? 0 : static_cast<int>(std::min<bigtime_t>(
+				(wait + 999) / 1000, 60000));
+		}
 		// Xlib may hold events read off the socket already; the dispatch
 		// above drained them, so the socket alone tells of new ones.
-		if (poll(fds, fds[1].fd >= 0 ? 2 : 1, -1) < 0 && errno != EINTR)
+		if (poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout) < 0 && errno != EINTR)
 			break;
+		if (!fDeadlineSources.empty()) {
+			bigtime_t now = system_time();
+			std::vector<DeadlineSource*> sources = fDeadlineSources;
+			for (DeadlineSource* source : sources) {
+				if (source->NextDeadline() <= now)
+					source->CheckDeadlines(now);
+			}
+		}
 		if (fds[0].revents & POLLIN) {
 			uint64_t count;
 			(void)!read(fWakeFd, &count, sizeof(count));
@@ -483,6 +500,51 @@ DisplayServer::_PresentToBackend(WindowId window, const FrameBuffer& frame,
 }
 
 
+bool
+DisplayServer::RunOnServerThread(std::function<void()> work)
+{
+	return _Enqueue(std::move(work));
+}
+
+
+void*
+DisplayServer::NativeDisplay() const
+{
+	return fBackendLost ? nullptr : fBackend->NativeDisplay();
+}
+
+
+void
+DisplayServer::AddNativeEventFilter(NativeEventFilter* filter)
+{
+	if (!fBackendLost)
+		fBackend->AddNativeEventFilter(filter);
+}
+
+
+void
+DisplayServer::RemoveNativeEventFilter(NativeEventFilter* filter)
+{
+	if (!fBackendLost)
+		fBackend->RemoveNativeEventFilter(filter);
+}
+
+
+void
+DisplayServer::AddDeadlineSource(DeadlineSource* source)
+{
+	if (source != nullptr)
+		fDeadlineSources.push_back(source);
+}
+
+
+void
+DisplayServer::RemoveDeadlineSource(DeadlineSource* source)
+{
+	std::erase(fDeadlineSources, source);
+}
+
+
 PointerState
 DisplayServer::Pointer() const
 {
@@ -518,7 +580,7 @@ DisplayServer::InjectEvent(WindowId window, const DisplayEvent& event)
 status_t
 DisplayServer::Sync(bigtime_t timeout)
 {
-	if (std::this_thread::get_id() == fThreadId)
+	if (IsServerThread())
 		return B_OK;
 	std::unique_lock<std::mutex> lock(fQueueLock);
 	if (fQuit)

@@ -49,6 +49,17 @@ struct PointerState {
 	uint32_t modifiers = 0;
 };
 
+// A display-wide service with timeouts (the clipboard transport), asked on
+// the server thread after every round how long the thread may sleep.
+class DeadlineSource {
+public:
+	virtual ~DeadlineSource() = default;
+	// The earliest moment CheckDeadlines must run (system_time() clock), or
+	// B_INFINITE_TIMEOUT.
+	virtual bigtime_t NextDeadline() const = 0;
+	virtual void CheckDeadlines(bigtime_t now) = 0;
+};
+
 enum class BackendChoice {
 	Automatic,	// KESTRINE_DISPLAY_BACKEND, else X11 when DISPLAY is set
 	X11,
@@ -86,6 +97,18 @@ public:
 	void Present(WindowId window, const FrameBuffer& frame, const ClipRegion& dirty);
 
 	PointerState Pointer() const;
+
+	// For display-wide services such as the clipboard transport.
+	// RunOnServerThread: any thread; work runs on the server thread, in
+	// order with the other requests (false once the server has stopped).
+	bool RunOnServerThread(std::function<void()> work);
+	// The rest: on the server thread only.
+	void* NativeDisplay() const;
+	void AddNativeEventFilter(NativeEventFilter* filter);
+	void RemoveNativeEventFilter(NativeEventFilter* filter);
+	void AddDeadlineSource(DeadlineSource* source);
+	void RemoveDeadlineSource(DeadlineSource* source);
+	bool IsServerThread() const { return std::this_thread::get_id() == fThreadId; }
 
 	// Called on the server thread when the display connection is lost.
 	void SetConnectionLostHook(std::function<void()> hook);
@@ -151,6 +174,8 @@ private:
 	uint32_t fLastDownButtons = 0;
 	WindowId fLastDownWindow = 0;
 	int32_t fClicks = 0;
+
+	std::vector<DeadlineSource*> fDeadlineSources;	// server thread only
 
 	std::mutex fQueueLock;
 	std::condition_variable fQueueDone;

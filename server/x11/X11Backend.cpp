@@ -16,7 +16,8 @@
 //                buttons, wheel, motion (compressed), leaving, keys with
 //                modifiers (detectable auto-repeat), the scale from Xft.dpi,
 //                a lost connection reported instead of exiting.
-// Does not yet:  selections (clipboard), XDND, a RESOURCE_MANAGER change
+// Leaves to others: selections (through NativeEventFilter and NativeDisplay).
+// Does not yet:  XDND, a RESOURCE_MANAGER change
 //                after start, other visuals than 24/32-bit TrueColor.
 
 #include "X11Backend.h"
@@ -121,6 +122,16 @@ public:
 	void Activate(WindowId window) override;
 	void Blit(WindowId window, const FrameBuffer& frame, const ClipRegion& area) override;
 	status_t ReadBack(WindowId window, FrameBuffer* frame) override;
+	void* NativeDisplay() const override { return fLost ? nullptr : fDisplay; }
+	void AddNativeEventFilter(NativeEventFilter* filter) override
+	{
+		if (filter != nullptr)
+			fFilters.push_back(filter);
+	}
+	void RemoveNativeEventFilter(NativeEventFilter* filter) override
+	{
+		std::erase(fFilters, filter);
+	}
 
 private:
 	struct XWin {
@@ -173,6 +184,7 @@ private:
 	Time fLastTime = CurrentTime;
 	std::map<WindowId, XWin> fWindows;
 	std::unordered_map<Window, WindowId> fByXWindow;
+	std::vector<NativeEventFilter*> fFilters;
 	std::string fHostName;
 };
 
@@ -768,6 +780,12 @@ X11Backend::_Deliver(XWin& win, DisplayEvent event)
 void
 X11Backend::_Handle(XEvent& event)
 {
+	// Copied: a filter may remove itself while it runs.
+	std::vector<NativeEventFilter*> filters = fFilters;
+	for (NativeEventFilter* filter : filters) {
+		if (filter->FilterNativeEvent(&event))
+			return;
+	}
 	if (event.type == MappingNotify) {
 		XRefreshKeyboardMapping(&event.xmapping);
 		return;
