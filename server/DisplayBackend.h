@@ -38,6 +38,8 @@ class NativeEventFilter {
 public:
 	virtual ~NativeEventFilter() = default;
 	virtual bool FilterNativeEvent(void* event) = 0;
+	// The connection is gone: make no further native call, ever.
+	virtual void NativeConnectionLost() {}
 };
 
 // What a backend reports to the core.

@@ -764,8 +764,12 @@ X11Backend::DispatchPending()
 		XNextEvent(fDisplay, &event);
 		_Handle(event);
 	}
-	if (fLost)
+	if (fLost) {
+		std::vector<NativeEventFilter*> filters = fFilters;
+		for (NativeEventFilter* filter : filters)
+			filter->NativeConnectionLost();
 		fEvents->ConnectionLost();
+	}
 }
 
 
