@@ -265,8 +265,12 @@ DisplayServer::_Run()
 			(void)!read(fWakeFd, &count, sizeof(count));
 		}
 		if (fds[1].fd >= 0 && (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0
-			&& (fds[1].revents & POLLIN) == 0)
+			&& (fds[1].revents & POLLIN) == 0) {
+			// Let the backend find out itself first (it tells its filters);
+			// if it does not, the connection is gone all the same.
+			fBackend->DispatchPending();
 			ConnectionLost();
+		}
 	}
 }
 

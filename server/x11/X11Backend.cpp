@@ -103,7 +103,9 @@ public:
 	IntRect ScreenFrame() const override { return fScreenFrame; }
 	int PollDescriptor() const override
 	{
-		return fDisplay != nullptr && !fLost ? ConnectionNumber(fDisplay) : -1;
+		// Once lost, the descriptor stays readable (end of file), which
+		// wakes the loop to report the loss.
+		return fDisplay != nullptr && !fLostReported ? ConnectionNumber(fDisplay) : -1;
 	}
 	void DispatchPending() override;
 	void Flush() override
@@ -179,6 +181,7 @@ private:
 	bool fShmAvailable = false;
 	bool fHasWindowManager = false;
 	bool fLost = false;
+	bool fLostReported = false;
 	float fScale = 1;
 	IntRect fScreenFrame;
 	Time fLastTime = CurrentTime;
@@ -757,14 +760,17 @@ X11Backend::ReadBack(WindowId id, FrameBuffer* frame)
 void
 X11Backend::DispatchPending()
 {
-	if (fDisplay == nullptr || fLost)
+	if (fDisplay == nullptr || fLostReported)
 		return;
 	while (!fLost && XPending(fDisplay) > 0) {
 		XEvent event;
 		XNextEvent(fDisplay, &event);
 		_Handle(event);
 	}
+	// The loss may also have come up in a request made elsewhere (a sync
+	// of a blit); it is reported here, once.
 	if (fLost) {
+		fLostReported = true;
 		std::vector<NativeEventFilter*> filters = fFilters;
 		for (NativeEventFilter* filter : filters)
 			filter->NativeConnectionLost();
