@@ -1,6 +1,5 @@
 #include <LaunchSocket.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,8 +32,12 @@ Escaped(const char* text, bool lowerCase)
 	std::string escaped;
 	for (const char* c = text; *c != '\0'; c++) {
 		unsigned char byte = static_cast<unsigned char>(*c);
-		if (isalnum(byte) || strchr("._+-:", byte) != nullptr) {
-			escaped += lowerCase ? static_cast<char>(tolower(byte)) : static_cast<char>(byte);
+		// ASCII by hand: every start must spell the name alike, whatever
+		// its locale.
+		bool upper = byte >= 'A' && byte <= 'Z';
+		if (upper || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9')
+			|| strchr("._+-:", byte) != nullptr) {
+			escaped += static_cast<char>(upper && lowerCase ? byte - 'A' + 'a' : byte);
 		} else {
 			char hex[4];
 			snprintf(hex, sizeof(hex), "%%%02x", byte);

@@ -1,11 +1,16 @@
 #include <LaunchSocket.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "LaunchTestSupport.h"
+#include "Watchdog.h"
 
 namespace fs = std::filesystem;
 using BPrivate::LaunchSocket;
@@ -182,4 +188,33 @@ TEST_F(LaunchSocketTest, ClaimingDecidesWhoRunsAndLeavesASuccessorsSocketAlone)
 	first.reset();
 	LaunchSocket third;
 	EXPECT_EQ(third.Claim(kSignature, fDisplay.c_str()), B_ALREADY_RUNNING);
+}
+
+
+TEST_F(LaunchSocketTest, ClaimsRacingOverAStaleSocketLeaveOneListener)
+{
+	kestrine_test::Watchdog watchdog{std::chrono::seconds(60)};
+	const int kClaims = 8;
+	for (int round = 0; round < 20; round++) {
+		SCOPED_TRACE(round);
+		PlaceStaleSocket();
+		std::vector<std::unique_ptr<LaunchSocket>> sockets(kClaims);
+		std::vector<status_t> results(kClaims, B_ERROR);
+		std::atomic<int> waiting{kClaims};
+		std::vector<std::thread> threads;
+		for (int i = 0; i < kClaims; i++) {
+			threads.emplace_back([&, i] {
+				sockets[i] = std::make_unique<LaunchSocket>();
+				// All at once: each finds the socket stale.
+				waiting--;
+				while (waiting.load() > 0)
+					std::this_thread::yield();
+				results[i] = sockets[i]->Claim(kSignature, fDisplay.c_str());
+			});
+		}
+		for (std::thread& thread : threads)
+			thread.join();
+		EXPECT_EQ(std::count(results.begin(), results.end(), B_OK), 1);
+		EXPECT_EQ(std::count(results.begin(), results.end(), B_ALREADY_RUNNING), kClaims - 1);
+	}
 }

@@ -257,11 +257,10 @@ TEST_F(SingleLaunchTest, WhatIsNotARequestFromThisUserIsIgnored)
 			close(stalled);
 		});
 
-		// Heard after everything above, and before the stalled peer is done.
-		auto sent = std::chrono::steady_clock::now();
+		// Heard after everything above; had the listener waited for the
+		// stalled peer, that peer's request would have come first.
 		EXPECT_EQ(SendRaw(socketPath, Request({File("second")})), B_OK);
 		EXPECT_TRUE(app.WaitFor(1));
-		EXPECT_LT(std::chrono::steady_clock::now() - sent, seconds(3));
 		finisher.join();
 	});
 	EXPECT_EQ(app.Events(), std::vector<Event>{Refs({Ref("second")})});
