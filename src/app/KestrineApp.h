@@ -1,0 +1,52 @@
+#pragma once
+
+// The application object: knows every open node window, places new ones in
+// a cascade, keeps every Paste item in step with the clipboard, owns the
+// open panel and the windows list, and decides when the program ends.
+//
+// Contract: every member function runs in the application thread, and the
+// members below are read and changed only there (a FileWindow reads
+// clipboardHasAttributes in its constructor, which runs there too). The
+// windows list reads openWindows inside WindowsList::Refresh, which the
+// application calls.
+//
+// Ownership: openPanel is owned here and destroyed in QuitRequested. The
+// registry does not own its windows, nor does anything here own
+// listWindow: windows are destroyed by locking and quitting them.
+
+#include <memory>
+#include <vector>
+
+#include <Application.h>
+
+#include "AppMessages.h"
+
+class BFilePanel;
+class FileWindow;
+class WindowsList;
+
+class KestrineApp : public BApplication {
+public:
+	KestrineApp();
+	// Releases the registry's storage only: windows and panel are gone by
+	// then (QuitRequested), or were never made (a start handed to another
+	// instance).
+	~KestrineApp() override;
+
+	void MessageReceived(BMessage* message) override;
+	bool QuitRequested() override;
+	void ReadyToRun() override;
+	void RefsReceived(BMessage* message) override;
+	void AboutRequested() override;
+
+	// Cascade position of the next new window, 0 to 9.
+	int32 cascadeIndex = 0;
+	std::unique_ptr<BFilePanel> openPanel;
+	// Set when node references arrive while the application is launching.
+	bool launchedWithRefs = false;
+	// Every open node window, once each, in the order they were opened.
+	std::vector<FileWindow*> openWindows;
+	WindowsList* listWindow = nullptr;
+	// Last clipboard probe: true when the clipboard holds attribute data.
+	bool clipboardHasAttributes = false;
+};
