@@ -1,8 +1,11 @@
 #include "ClipboardService.h"
 
 #include <condition_variable>
+#include <cstdlib>
 
+#include "DisplayServer.h"
 #include "headless/HeadlessClipboard.h"
+#include "x11/X11ClipboardAttach.h"
 
 namespace kserver {
 
@@ -56,11 +59,50 @@ ClipboardService::Default()
 	static std::once_flag started;
 	static ClipboardService* service = nullptr;
 	std::call_once(started, [] {
+		DisplayServer& server = DisplayServer::Default();
+		if (ClipboardTransport* x11 = _AttachX11(server)) {
+			service = new ClipboardService(x11, [&server](std::function<void()> task) {
+				return server.RunOnServerThread(std::move(task));
+			});
+			// Handlers registered later run earlier: this one before the
+			// display server's shutdown, registered when it started, so
+			// the server thread still serves the clipboard manager.
+			std::atexit([] { service->HandOver(); });
+			return;
+		}
 		auto headless = std::make_unique<HeadlessClipboard>();
 		service = new ClipboardService(headless.get());
 		service->fOwnedHeadless = std::move(headless);
 	});
 	return *service;
+}
+
+
+ClipboardTransport*
+ClipboardService::_AttachX11(DisplayServer& server)
+{
+	if (server.IsHeadless())
+		return nullptr;
+	if (server.IsServerThread())
+		return AttachX11Clipboard(server);
+	struct Attached {
+		std::mutex lock;
+		std::condition_variable done;
+		bool finished = false;
+		ClipboardTransport* transport = nullptr;
+	};
+	auto attached = std::make_shared<Attached>();
+	if (!server.RunOnServerThread([&server, attached] {
+			ClipboardTransport* transport = AttachX11Clipboard(server);
+			std::lock_guard<std::mutex> lock(attached->lock);
+			attached->transport = transport;
+			attached->finished = true;
+			attached->done.notify_all();
+		}))
+		return nullptr;
+	std::unique_lock<std::mutex> lock(attached->lock);
+	attached->done.wait_for(lock, std::chrono::seconds(5), [&] { return attached->finished; });
+	return attached->transport;
 }
 
 

@@ -27,6 +27,7 @@
 
 namespace kserver {
 
+class DisplayServer;
 class HeadlessClipboard;
 
 class ClipboardService : private ClipboardEvents {
@@ -44,6 +45,8 @@ public:
 
 	// The process's clipboard: the display server's X11 transport when it
 	// has one, else the in-process headless clipboard. Never destroyed.
+	// With X11, HandOver runs at exit (atexit), before the display server
+	// stops.
 	static ClipboardService& Default();
 	// The headless clipboard behind the service (its test API), or nullptr.
 	HeadlessClipboard* Headless() const { return fHeadless; }
@@ -68,6 +71,7 @@ public:
 
 private:
 	void ClipboardChanged() override;
+	static ClipboardTransport* _AttachX11(DisplayServer& server);
 	bool _Run(std::function<void()> task);
 	void _Notify();
 

@@ -8,7 +8,9 @@
 // Thread contract: every member of a transport is called on the
 // transport's own thread (the display server's thread for X11; any thread
 // for the headless one, which locks itself), and a transport calls its
-// ClipboardEvents and the done callbacks from there.
+// ClipboardEvents and the done callbacks from there. A transport with
+// timeouts keeps its own deadlines on that thread (the X11 one is a
+// DeadlineSource of the display server).
 
 #include <cstdint>
 #include <functional>
@@ -65,11 +67,6 @@ public:
 	// has, or when there is nothing to hand over or nobody to take it, or
 	// after kHandOverTimeout.
 	virtual void HandOver(std::function<void()> done) = 0;
-
-	// The earliest moment CheckDeadlines must run (system_time() clock), or
-	// B_INFINITE_TIMEOUT.
-	virtual bigtime_t NextDeadline() const = 0;
-	virtual void CheckDeadlines(bigtime_t now) = 0;
 
 	// Largest transfer taken from another program.
 	static constexpr size_t kMaxFetchBytes = 64 * 1024 * 1024;

@@ -28,8 +28,6 @@ public:
 	void Claim(std::shared_ptr<const ClipboardOffer> offer) override;
 	void Fetch(FetchDone done) override;
 	void HandOver(std::function<void()> done) override { done(); }
-	bigtime_t NextDeadline() const override { return B_INFINITE_TIMEOUT; }
-	void CheckDeadlines(bigtime_t) override {}
 
 	// Test API: what other programs do. Each call is one change of the
 	// clipboard, reported to the watchers.

@@ -1,4 +1,5 @@
 #include "X11Clipboard.h"
+#include "X11ClipboardAttach.h"
 
 #include <algorithm>
 #include <climits>
@@ -112,6 +113,16 @@ X11Clipboard::Abandon()
 		done(B_NO_INIT, {});
 	}
 	_FinishHandOver();
+}
+
+
+void
+X11Clipboard::NativeConnectionLost()
+{
+	Abandon();
+	// What we owned is gone with the connection, and another owner's data
+	// can no longer be fetched.
+	_Changed();
 }
 
 
@@ -760,6 +771,24 @@ X11Clipboard::CheckDeadlines(bigtime_t now)
 	}
 	if (!fHandOverDone.empty() && now >= fHandOverDeadline)
 		_FinishHandOver();
+}
+
+
+
+ClipboardTransport*
+AttachX11Clipboard(DisplayServer& server)
+{
+	auto* display = static_cast<Display*>(server.NativeDisplay());
+	if (display == nullptr)
+		return nullptr;
+	auto clipboard = std::make_unique<X11Clipboard>(display);
+	if (clipboard->Open() != B_OK)
+		return nullptr;
+	server.AddNativeEventFilter(clipboard.get());
+	server.AddDeadlineSource(clipboard.get());
+	// Heard by the server until the process ends; never deleted, since the
+	// server thread may still call it while the process exits.
+	return clipboard.release();
 }
 
 }	// namespace kserver

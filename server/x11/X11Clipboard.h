@@ -18,8 +18,9 @@
 //                a copy (a fresh server time stands in for it).
 //
 // Thread contract: the thread that owns the Display (the display server's)
-// makes every call, feeds every event to HandleEvent and runs
-// CheckDeadlines when NextDeadline is due. Nothing here ever waits for
+// makes every call, feeds every event to HandleEvent (as a native event
+// filter) and runs CheckDeadlines when NextDeadline is due (as a deadline
+// source). Nothing here ever waits for
 // another client: every exchange is a state machine with deadlines. Only
 // round trips to the X server itself are synchronous.
 
@@ -31,10 +32,13 @@
 #include <X11/Xlib.h>
 
 #include "../ClipboardTransport.h"
+#include "../DisplayBackend.h"
+#include "../DisplayServer.h"
 
 namespace kserver {
 
-class X11Clipboard : public ClipboardTransport {
+class X11Clipboard : public ClipboardTransport, public NativeEventFilter,
+	public DeadlineSource {
 public:
 	// display stays open for the life of this object, or until Abandon.
 	explicit X11Clipboard(Display* display);
@@ -59,6 +63,16 @@ public:
 	void Claim(std::shared_ptr<const ClipboardOffer> offer) override;
 	void Fetch(FetchDone done) override;
 	void HandOver(std::function<void()> done) override;
+
+	// NativeEventFilter: the display server's events and its lost
+	// connection (reported as a change: nobody can be asked any more).
+	bool FilterNativeEvent(void* event) override
+	{
+		return HandleEvent(*static_cast<XEvent*>(event));
+	}
+	void NativeConnectionLost() override;
+
+	// DeadlineSource.
 	bigtime_t NextDeadline() const override;
 	void CheckDeadlines(bigtime_t now) override;
 

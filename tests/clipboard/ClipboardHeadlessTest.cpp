@@ -11,6 +11,7 @@
 
 #include <Clipboard.h>
 #include <ClipboardService.h>
+#include <DisplayServer.h>
 #include <headless/HeadlessClipboard.h>
 
 #include "ClipboardTestSupport.h"
@@ -30,6 +31,12 @@ Bytes(const std::string& text)
 
 class ClipboardHeadlessTest : public testing::Test {
 protected:
+	// Headless even when the tests run on a desktop.
+	static void SetUpTestSuite()
+	{
+		kserver::DisplayServer::SelectBackend(kserver::BackendChoice::Headless);
+	}
+
 	void SetUp() override
 	{
 		fForeign = kserver::ClipboardService::Default().Headless();
@@ -254,19 +261,22 @@ TEST_F(ClipboardHeadlessTest, WatchersAreToldOnceEachUntilTheyStop)
 	BMessenger invalid;
 	EXPECT_EQ(be_clipboard->StartWatching(invalid), B_BAD_VALUE);
 	auto* second = new ChangeWatcher;
+	// Told last of all: once it has a change, the others have been sent it.
+	auto* last = new ChangeWatcher;
 	EXPECT_EQ(be_clipboard->StopWatching(second->Messenger()), B_BAD_VALUE);
 	ASSERT_EQ(be_clipboard->StartWatching(second->Messenger()), B_OK);
 	ASSERT_EQ(be_clipboard->StartWatching(second->Messenger()), B_OK);
+	ASSERT_EQ(be_clipboard->StartWatching(last->Messenger()), B_OK);
 
 	Commit(AttributeData({"x"}));
 	fForeign->SetForeign("UTF8_STRING", "y");
-	ASSERT_TRUE(fWatcher->WaitFor(2));
+	ASSERT_TRUE(last->WaitFor(2));
 	second->Drain();
 	EXPECT_EQ(second->Changes(), 2);
 
 	EXPECT_EQ(be_clipboard->StopWatching(second->Messenger()), B_OK);
 	fForeign->ClearForeign();
-	ASSERT_TRUE(fWatcher->WaitFor(3));
+	ASSERT_TRUE(last->WaitFor(3));
 	second->Drain();
 	EXPECT_EQ(second->Changes(), 2);
 
@@ -276,6 +286,8 @@ TEST_F(ClipboardHeadlessTest, WatchersAreToldOnceEachUntilTheyStop)
 	second->Quit();
 	Commit(AttributeData({"z"}));
 	EXPECT_EQ(be_clipboard->StopWatching(gone), B_BAD_VALUE);
+	EXPECT_EQ(be_clipboard->StopWatching(last->Messenger()), B_OK);
+	last->Quit();
 }
 
 

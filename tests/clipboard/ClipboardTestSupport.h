@@ -27,12 +27,11 @@ public:
 
 	void MessageReceived(BMessage* message) override
 	{
-		if (message->what != B_CLIPBOARD_CHANGED) {
-			BLooper::MessageReceived(message);
-			return;
-		}
 		std::lock_guard<std::mutex> lock(fLock);
-		fChanges++;
+		if (message->what == kDrain)
+			fMarkersSeen++;
+		else if (message->what == B_CLIPBOARD_CHANGED)
+			fChanges++;
 		fChanged.notify_all();
 	}
 
@@ -49,11 +48,15 @@ public:
 		return fChanges;
 	}
 
-	// Everything sent before this call has been handled.
+	// Everything sent to the watcher before this call has been handled.
 	void Drain()
 	{
-		if (Lock())
-			Unlock();
+		std::unique_lock<std::mutex> lock(fLock);
+		int marker = ++fMarkersSent;
+		lock.unlock();
+		PostMessage(kDrain);
+		lock.lock();
+		fChanged.wait_for(lock, std::chrono::seconds(10), [&] { return fMarkersSeen >= marker; });
 	}
 
 	BMessenger Messenger() { return BMessenger(this); }
@@ -67,9 +70,13 @@ public:
 	}
 
 private:
+	static constexpr uint32 kDrain = 'drnW';
+
 	std::mutex fLock;
 	std::condition_variable fChanged;
 	int fChanges = 0;
+	int fMarkersSent = 0;
+	int fMarkersSeen = 0;
 };
 
 // A data message holding one attribute message per name, as Copy makes it.

@@ -1,0 +1,39 @@
+// A program that copies and quits, for the hand-over test: it commits a
+// data message with the given attribute names to be_clipboard on the X
+// display in DISPLAY, says "committed" and returns from main, so that
+// what it owns goes to the clipboard manager at exit.
+//
+// Usage: clipboard_exit_tool NAME...
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <Clipboard.h>
+#include <DisplayServer.h>
+
+#include "ClipboardTestSupport.h"
+
+int
+main(int argc, char** argv)
+{
+	kserver::DisplayServer::SelectBackend(kserver::BackendChoice::X11);
+	if (kserver::DisplayServer::Default().IsHeadless()) {
+		std::fprintf(stderr, "clipboard_exit_tool: no X display\n");
+		return 1;
+	}
+	std::vector<std::string> names(argv + 1, argv + argc);
+	if (!be_clipboard->Lock())
+		return 1;
+	be_clipboard->Clear();
+	*be_clipboard->Data() = clipboard_test::AttributeData(names);
+	status_t status = be_clipboard->Commit();
+	be_clipboard->Unlock();
+	if (status != B_OK)
+		return 1;
+	// Claimed once the server thread has run the claim.
+	kserver::DisplayServer::Default().Sync();
+	std::printf("committed\n");
+	std::fflush(stdout);
+	return 0;
+}
