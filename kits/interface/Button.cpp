@@ -6,7 +6,6 @@
 #include <Message.h>
 #include <Window.h>
 
-#include "MenuKey.h"
 
 namespace {
 
@@ -99,8 +98,6 @@ BButton::KeyDown(const char* bytes, int32 numBytes)
 			Invoke();
 		return;
 	}
-	if (BPrivate::HandleMenuKey(this))
-		return;
 	BControl::KeyDown(bytes, numBytes);
 }
 
@@ -120,10 +117,36 @@ BButton::GetPreferredSize(float* width, float* height)
 
 
 void
+BButton::AttachedToWindow()
+{
+	BControl::AttachedToWindow();
+	if (fDefault)
+		_SetWindowDefault();
+}
+
+
+void
 BButton::MakeDefault(bool isDefault)
 {
 	if (isDefault == fDefault)
 		return;
 	fDefault = isDefault;
+	if (Window() != nullptr) {
+		if (isDefault)
+			_SetWindowDefault();
+		else if (Window()->DefaultButton() == this)
+			Window()->SetDefaultButton(nullptr);
+	}
 	Invalidate();
+}
+
+
+void
+BButton::_SetWindowDefault()
+{
+	// One default per window: the one before gives way.
+	BButton* previous = Window()->DefaultButton();
+	Window()->SetDefaultButton(this);
+	if (previous != nullptr && previous != this)
+		previous->MakeDefault(false);
 }

@@ -13,6 +13,7 @@ public:
 		uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
 	~BButton() override;
 
+	void AttachedToWindow() override;
 	void Draw(BRect updateRect) override;
 	void MouseDown(BPoint where) override;
 	void MouseUp(BPoint where) override;
@@ -20,13 +21,16 @@ public:
 	void KeyDown(const char* bytes, int32 numBytes) override;
 	void GetPreferredSize(float* width, float* height) override;
 
-	// The default button is drawn with a heavier frame; the window's
-	// Enter key is meant for it (BAlert routes Enter to its default).
+	// The default button is drawn with a heavier frame and is the window's
+	// default button (BWindow::SetDefaultButton): Enter invokes it. One per
+	// window: making another the default undoes this one.
 	virtual void MakeDefault(bool isDefault);
 	bool IsDefault() const { return fDefault; }
 
 
 private:
+	void _SetWindowDefault();
+
 	bool fDefault = false;
 	bool fTracking = false;
 };

@@ -9,7 +9,6 @@
 #include <ScrollView.h>
 #include <Window.h>
 
-#include "MenuKey.h"
 
 namespace {
 
@@ -742,8 +741,7 @@ void
 BListView::KeyDown(const char* bytes, int32 numBytes)
 {
 	if (numBytes != 1 || fItems.empty()) {
-		if (!BPrivate::HandleMenuKey(this))
-			BView::KeyDown(bytes, numBytes);
+		BView::KeyDown(bytes, numBytes);
 		return;
 	}
 	BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
@@ -784,8 +782,7 @@ BListView::KeyDown(const char* bytes, int32 numBytes)
 				Invoke();
 			break;
 		default:
-			if (!BPrivate::HandleMenuKey(this))
-				BView::KeyDown(bytes, numBytes);
+			BView::KeyDown(bytes, numBytes);
 			break;
 	}
 }

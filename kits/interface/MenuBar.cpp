@@ -43,6 +43,8 @@ BMenuBar::AttachedToWindow()
 		MenuLocker lock(MenuLock());
 		fWindowMessenger = BMessenger(Window());
 	}
+	if (Window()->KeyMenuBar() == nullptr)
+		Window()->SetKeyMenuBar(this);
 	if (fResizeToFit) {
 		float width = 0;
 		float height = 0;
@@ -61,6 +63,8 @@ void
 BMenuBar::DetachedFromWindow()
 {
 	_EndTracking();
+	if (Window()->KeyMenuBar() == this)
+		Window()->SetKeyMenuBar(nullptr);
 	for (const auto& [key, modifiers] : fShortcuts)
 		Window()->RemoveShortcut(key, modifiers);
 	fShortcuts.clear();

@@ -8,8 +8,8 @@
 // - A click on a title opens its menu in a popup window; the pointer then
 //   moves among titles, items and submenus (which open on hover); a click
 //   on an item, or a press on a title released over an item, chooses it;
-//   a click outside the menus closes them. StartMenuBar opens a menu from
-//   the keyboard (the kit's controls do so on F10): arrows move among
+//   a click outside the menus closes them. The first bar to join a window
+//   is its key menu bar: F10 opens it (StartMenuBar); arrows move among
 //   items, titles and submenus, Enter chooses, Esc closes one level.
 // - Every item's shortcut, with Ctrl as the command key, is the window's
 //   while the bar is in it; a shortcut of a disabled item (or of an item in

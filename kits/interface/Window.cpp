@@ -7,11 +7,14 @@
 
 #include <AppDefs.h>
 #include <Application.h>
+#include <Button.h>
 #include <DisplayServer.h>
 #include <Message.h>
+#include <MenuBar.h>
 #include <MessageQueue.h>
 #include <View.h>
 
+#include "MenuKey.h"
 #include "WindowCanvas.h"
 #include "WindowServerLink.h"
 
@@ -600,6 +603,10 @@ BWindow::_ViewRemoved(BView* view)
 		fMouseGrabView = nullptr;
 	if (IsWithin(fLastMouseView, view))
 		fLastMouseView = nullptr;
+	if (IsWithin(fKeyMenuBar, view))
+		fKeyMenuBar = nullptr;
+	if (IsWithin(fDefaultButton, view))
+		fDefaultButton = nullptr;
 	if (fCanvas && IsWithin(static_cast<const BView*>(fCanvas->painterView), view))
 		fCanvas->painterView = nullptr;
 }
@@ -724,6 +731,15 @@ BWindow::_HandleKeyDown(BMessage* message)
 			return;
 	}
 	int32 length = static_cast<int32>(std::strlen(bytes));
+	if (fKeyMenuBar != nullptr && BPrivate::IsMenuKey(message)) {
+		fKeyMenuBar->StartMenuBar(0, true, true);
+		return;
+	}
+	if (fDefaultButton != nullptr && length == 1 && bytes[0] == B_ENTER
+		&& fDefaultButton->IsEnabled() && dynamic_cast<BButton*>(fFocus) == nullptr) {
+		fDefaultButton->KeyDown(bytes, length);
+		return;
+	}
 	if (fFocus != nullptr)
 		fFocus->KeyDown(bytes, length);
 	else if (length == 1 && bytes[0] == B_TAB)

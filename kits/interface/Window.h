@@ -28,6 +28,8 @@
 #include <Rect.h>
 #include <String.h>
 
+class BButton;
+class BMenuBar;
 class BMessage;
 class BView;
 
@@ -116,6 +118,15 @@ public:
 	void RemoveShortcut(uint32 key, uint32 modifiers);
 	bool HasShortcut(uint32 key, uint32 modifiers) const;
 
+	// F10 opens the key menu bar's first menu (a menu bar sets itself when
+	// it joins a window that has none). Enter goes to the default button,
+	// unless a button has the focus (BButton::MakeDefault sets it). Neither
+	// is owned; both are forgotten when they leave the window.
+	void SetKeyMenuBar(BMenuBar* bar) { fKeyMenuBar = bar; }
+	BMenuBar* KeyMenuBar() const { return fKeyMenuBar; }
+	void SetDefaultButton(BButton* button) { fDefaultButton = button; }
+	BButton* DefaultButton() const { return fDefaultButton; }
+
 	window_type Type() const { return fType; }
 	window_look Look() const { return fLook; }
 	window_feel Feel() const { return fFeel; }
@@ -180,6 +191,8 @@ private:
 	BView* fMouseGrabView = nullptr;
 	BView* fLastMouseView = nullptr;
 	std::vector<Shortcut> fShortcuts;
+	BMenuBar* fKeyMenuBar = nullptr;
+	BButton* fDefaultButton = nullptr;
 
 	// Drawing; the types live in the display server.
 	struct Canvas;

@@ -416,6 +416,10 @@ TEST_F(MenuTest, KeyboardOpensMovesAmongAndChoosesItems)
 	ASSERT_TRUE(fWindow->log.WaitFor(kTypeHex, 1));
 	EXPECT_TRUE(WaitForPopups(0).empty());
 
+	// F10 is the window's, whatever has the focus, or nothing.
+	fWindow->Lock();
+	fList->MakeFocus(false);
+	fWindow->Unlock();
 	PressKey(Window(), kF10Bytes, 0, kF10Key);
 	popups = WaitForPopups(1);
 	ASSERT_EQ(popups.size(), 1u);
