@@ -143,6 +143,7 @@ private:
 		IntRect frame;	// content area, device pixels, on the root
 		bool mapped = false;
 		bool grabbed = false;
+		uint64_t shownSerial = 0;	// popups: the newest shown holds the grab
 		// Shared-memory image of the window's last frame; busy while the X
 		// server may still read it (until the next XSync).
 		XShmSegmentInfo shm = {};
@@ -161,6 +162,7 @@ private:
 	void _SetWindowType(XWin& win);
 	void _Grab(XWin& win);
 	void _Ungrab(XWin& win);
+	void _HandBackGrab(const XWin& closing);
 	bool _ProbeShm();
 	bool _AttachShm(XWin& win, int32_t width, int32_t height);
 	void _PutShm(XWin& win, const IntRect& rect);
@@ -477,7 +479,10 @@ X11Backend::DestroyWindow(WindowId id)
 	if (win == nullptr)
 		return;
 	if (!fLost) {
+		bool held = win->grabbed;
 		_Ungrab(*win);
+		if (held)
+			_HandBackGrab(*win);
 		_DetachShm(*win);
 		XDestroyWindow(fDisplay, win->window);
 	}
@@ -518,8 +523,11 @@ X11Backend::Show(WindowId id)
 		return;
 	win->mapped = true;
 	XMapRaised(fDisplay, win->window);
-	if (win->spec.kind == WindowKind::Popup)
+	if (win->spec.kind == WindowKind::Popup) {
+		static uint64_t shown = 0;
+		win->shownSerial = ++shown;
 		_Grab(*win);
+	}
 }
 
 
@@ -530,7 +538,10 @@ X11Backend::Hide(WindowId id)
 	if (win == nullptr || fLost || !win->mapped)
 		return;
 	win->mapped = false;
+	bool held = win->grabbed;
 	_Ungrab(*win);
+	if (held)
+		_HandBackGrab(*win);
 	XUnmapWindow(fDisplay, win->window);
 }
 
@@ -547,6 +558,9 @@ X11Backend::_Grab(XWin& win)
 			GrabModeAsync, GrabModeAsync, None, None, fLastTime);
 		if (pointer == GrabSuccess) {
 			XGrabKeyboard(fDisplay, win.window, False, GrabModeAsync, GrabModeAsync, fLastTime);
+			// The grab moved here from any other popup (a submenu opened).
+			for (auto& [id, other] : fWindows)
+				other.grabbed = false;
 			win.grabbed = true;
 			return;
 		}
@@ -565,6 +579,22 @@ X11Backend::_Ungrab(XWin& win)
 	win.grabbed = false;
 	XUngrabPointer(fDisplay, fLastTime);
 	XUngrabKeyboard(fDisplay, fLastTime);
+}
+
+
+void
+X11Backend::_HandBackGrab(const XWin& closing)
+{
+	// A submenu that closes hands the grab back to the menu it opened from:
+	// the newest popup still shown.
+	XWin* newest = nullptr;
+	for (auto& [id, other] : fWindows) {
+		if (&other != &closing && other.mapped && other.spec.kind == WindowKind::Popup
+			&& (newest == nullptr || other.shownSerial > newest->shownSerial))
+			newest = &other;
+	}
+	if (newest != nullptr)
+		_Grab(*newest);
 }
 
 
