@@ -49,4 +49,9 @@ public:
 	WindowsList* listWindow = nullptr;
 	// Last clipboard probe: true when the clipboard holds attribute data.
 	bool clipboardHasAttributes = false;
+
+private:
+	void _ProbeClipboard();
+	void _CloseWindow(BMessage* message);
+	void _BringUpOpenPanel();
 };
