@@ -33,8 +33,8 @@ BControl::AttachedToWindow()
 void
 BControl::MakeFocus(bool focus)
 {
-	if (focus == IsFocus())
-		return;
+	// Called with false also after the window gave the focus to another
+	// view, so the focus mark is redrawn either way.
 	BView::MakeFocus(focus);
 	Invalidate();
 }

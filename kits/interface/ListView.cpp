@@ -346,10 +346,10 @@ BListView::_FocusShown() const
 void
 BListView::MakeFocus(bool focus)
 {
-	bool was = IsFocus();
+	// Called with false also after the window gave the focus to another
+	// view, so the focus row is redrawn either way.
 	BView::MakeFocus(focus);
-	if (was != IsFocus())
-		InvalidateItem(fFocusRow);
+	InvalidateItem(fFocusRow);
 }
 
 
