@@ -2,12 +2,53 @@
 
 #include <atomic>
 
+#include <Clipboard.h>
+#include <Message.h>
+#include <TypeConstants.h>
+
 namespace BPrivate {
 
 namespace {
 
+const char* const kTextField = "text/plain";
+
 std::atomic<TextClipboardReader> sReader{nullptr};
 std::atomic<TextClipboardWriter> sWriter{nullptr};
+
+
+bool
+ReadDesktopClipboard(BString* text)
+{
+	if (be_clipboard == nullptr || !be_clipboard->Lock())
+		return false;
+	bool found = false;
+	const void* data = nullptr;
+	ssize_t size = 0;
+	if (BMessage* clip = be_clipboard->Data();
+		clip != nullptr && clip->FindData(kTextField, B_MIME_TYPE, &data, &size) == B_OK) {
+		text->SetTo(static_cast<const char*>(data), static_cast<int32>(size));
+		found = true;
+	}
+	be_clipboard->Unlock();
+	return found;
+}
+
+
+bool
+WriteDesktopClipboard(const char* text, int32 length)
+{
+	if (be_clipboard == nullptr || !be_clipboard->Lock())
+		return false;
+	bool written = false;
+	if (be_clipboard->Clear() == B_OK) {
+		BMessage* clip = be_clipboard->Data();
+		written = clip != nullptr
+			&& clip->AddData(kTextField, B_MIME_TYPE, text, length) == B_OK
+			&& be_clipboard->Commit() == B_OK;
+	}
+	be_clipboard->Unlock();
+	return written;
+}
 
 }	// namespace
 
@@ -23,8 +64,10 @@ SetTextClipboard(TextClipboardReader reader, TextClipboardWriter writer)
 bool
 ReadClipboardText(BString* text)
 {
+	if (text == nullptr)
+		return false;
 	TextClipboardReader reader = sReader.load();
-	return reader != nullptr && text != nullptr && reader(text);
+	return reader != nullptr ? reader(text) : ReadDesktopClipboard(text);
 }
 
 
@@ -32,7 +75,7 @@ bool
 WriteClipboardText(const char* text, int32 length)
 {
 	TextClipboardWriter writer = sWriter.load();
-	return writer != nullptr && writer(text, length);
+	return writer != nullptr ? writer(text, length) : WriteDesktopClipboard(text, length);
 }
 
 }	// namespace BPrivate

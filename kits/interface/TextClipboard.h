@@ -1,12 +1,13 @@
 #pragma once
 
-// Kit-internal: how text fields reach the desktop clipboard. The
-// application kit's clipboard installs a reader and a writer when it
-// starts; until then (and in tests that install none) paste finds no text
-// and copy keeps it nowhere.
+// Kit-internal: how text fields reach the clipboard. By default they use
+// the desktop clipboard (be_clipboard) and its "text/plain" field
+// (B_MIME_TYPE, UTF-8), which other programs see as text. Tests may put
+// other hooks in its place; nullptr puts the desktop clipboard back.
 //
 // Thread contract: any thread; the hooks are called in the text field's
-// window thread and must not wait on that window.
+// window thread and must not wait on that window (the desktop clipboard's
+// lock waits a bounded time at most).
 
 #include <String.h>
 #include <SupportDefs.h>

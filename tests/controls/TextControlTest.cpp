@@ -7,6 +7,7 @@
 
 #include <AppDefs.h>
 #include <Button.h>
+#include <Clipboard.h>
 #include <TextControl.h>
 #include <TypeConstants.h>
 #include <Window.h>
@@ -189,10 +190,32 @@ TEST_F(TextControlTest, TheClipboardHooksCopyCutAndPaste)
 	fWindow->PostMessage(&paste, fText);
 	EXPECT_EQ(Current().text, "abcbctwo lines!");
 
-	// Without a clipboard, paste changes nothing.
-	BPrivate::SetTextClipboard(nullptr, nullptr);
+	// With nothing to paste, paste changes nothing.
+	sHasClipboard = false;
 	Key("v", B_COMMAND_KEY);
 	EXPECT_EQ(Current().text, "abcbctwo lines!");
+}
+
+
+TEST_F(TextControlTest, TheDesktopClipboardCarriesPlainText)
+{
+	BPrivate::SetTextClipboard(nullptr, nullptr);
+	Key("a", B_COMMAND_KEY);
+	Key("c", B_COMMAND_KEY);
+	Sync(fWindow);
+	ASSERT_TRUE(be_clipboard->Lock());
+	const void* data = nullptr;
+	ssize_t size = 0;
+	ASSERT_EQ(be_clipboard->Data()->FindData("text/plain", B_MIME_TYPE, &data, &size), B_OK);
+	EXPECT_EQ(std::string(static_cast<const char*>(data), size), "abc");
+	// Another program's text.
+	be_clipboard->Clear();
+	be_clipboard->Data()->AddData("text/plain", B_MIME_TYPE, "xyz", 3);
+	be_clipboard->Commit();
+	be_clipboard->Unlock();
+	Key("\x04");
+	Key("v", B_COMMAND_KEY);
+	EXPECT_EQ(Current().text, "abcxyz");
 }
 
 
