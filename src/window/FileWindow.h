@@ -1,0 +1,122 @@
+#pragma once
+
+// The window of one opened node: a menu bar and a list of the node's
+// attributes, one AttributeItem row each, with the commands that change
+// the rows' renderings, delete attributes and move them through the
+// clipboard.
+//
+// Contract:
+// - Constructed in the application thread, which then registers and shows
+//   it; afterwards everything here runs in the window's own thread, one
+//   message at a time, with the window locked. Alerts run synchronously in
+//   that thread.
+// - nodeRef and nodePath are set by the constructor and never change: the
+//   application and the windows list read them without the lock.
+// - pasteItem is enabled and disabled by the application from its own
+//   thread (BMenuItem::SetEnabled is safe from any thread).
+// - The window never closes itself: QuitRequested asks the application,
+//   which locks and quits it.
+//
+// Ownership: the window owns its records (attributes) and the rows of its
+// list (the list view does not own its items); the menus, items and views
+// belong to the window once added to it. A node object lives for the one
+// operation that opened it.
+//
+// rowCount is the number of attribute rows the list holds at every moment;
+// the list holds a single text row ("File has no attributes." or a failure)
+// exactly when it holds no attribute row.
+
+#include <memory>
+#include <vector>
+
+#include <EntryRef.h>
+#include <String.h>
+#include <Window.h>
+
+#include <Attribute.h>
+#include <DataEndian.h>
+#include <DataView.h>
+#include <TypeView.h>
+
+#include "FileWindowMessages.h"
+
+class AttributeItem;
+class BListItem;
+class BListView;
+class BMenu;
+class BMenuItem;
+class BNode;
+
+class FileWindow : public BWindow {
+public:
+	FileWindow(BRect frame, entry_ref* ref);
+	~FileWindow() override;
+
+	void MessageReceived(BMessage* message) override;
+	// Sends MsgWindowClosing to the application and answers false.
+	bool QuitRequested() override;
+
+	// Loading. GetNode throws Exception* ("Error creating node.") when the
+	// node cannot be opened; the caller owns what it returns.
+	std::unique_ptr<BNode> GetNode();
+	void Refresh();
+	void ClearList();
+	void BuildList();
+
+	// Commands.
+	void SelectionChanged();
+	void ShowErrorMessage(BString message);
+
+	// Delete, and the second step of Cut. Both throw Exception* on failure.
+	enum class RemoveScope {
+		AllSelected,	// Delete
+		CopiedOnly		// Cut: what the copy step put on the clipboard
+	};
+	void RemoveNodeAttribs(RemoveScope scope = RemoveScope::AllSelected);
+	void WriteNodeAttrib(const Attribute* attribute);
+
+	// The clipboard. Both throw Exception* when the clipboard (or, for
+	// Paste, the node) cannot be used, and report everything else with
+	// alerts.
+	void CopyNodeAttribs();
+	void PasteNodeAttribs();
+
+	BMenu* editMenu = nullptr;
+	BMenu* viewStyleMenu = nullptr;
+	BMenu* dataMenu = nullptr;
+	BMenu* typeMenu = nullptr;
+	BMenuItem* cutItem = nullptr;
+	BMenuItem* copyItem = nullptr;
+	BMenuItem* deleteItem = nullptr;
+	BListView* listView = nullptr;
+	// The records of the last Refresh, in the node's listing order.
+	std::vector<std::unique_ptr<Attribute>> attributes;
+	int32 rowCount = 0;
+	entry_ref nodeRef;
+	BString nodePath;
+	BMenuItem* pasteItem = nullptr;
+
+private:
+	void _BuildMenus(BMenu* bar);
+	void _BuildList(BRect frame);
+
+	void _SetEndian(DataEndian endian);
+	void _SetDataView(DataView style);
+	void _SetTypeView(TypeView style);
+	void _SelectAll();
+	void _InvertSelection();
+	void _AskRefresh();
+	// Runs one guarded command: an Exception it throws is shown and
+	// released.
+	template<typename Command> void _Guarded(Command command);
+
+	// The attribute row at index, or nullptr for a text row or no row.
+	AttributeItem* _AttributeRowAt(int32 index) const;
+	// Appends a row for record; a text row gives way to it.
+	void _AppendAttributeRow(const Attribute* record);
+	// Takes the attribute row at index out and deletes it; the last one
+	// leaves the placeholder behind.
+	void _RemoveAttributeRow(int32 index);
+	// Replaces every row with one text row.
+	void _ShowTextRow(const char* text);
+};

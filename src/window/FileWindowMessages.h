@@ -1,0 +1,46 @@
+#pragma once
+
+// The commands of a node window's menus and the selection message of its
+// list. MsgOpenPanel and MsgShowWindowsList go to the application; the
+// others come back to the window. B_QUIT_REQUESTED ("Close " and "Close
+// all") and B_ABOUT_REQUESTED ("About...") are the platform's codes.
+
+#include <SupportDefs.h>
+
+enum : uint32 {
+	// Node menu.
+	MsgOpenPanel = 'OPOF',
+	MsgRefreshList = 'RFSL',
+
+	// Edit menu.
+	MsgEditCut = 'ECUT',
+	MsgEditCopy = 'ECPY',
+	MsgEditPaste = 'EPST',
+	MsgEditDelete = 'ERMV',
+	MsgSelectAll = 'SLAL',
+	MsgSelectNone = 'SLNO',
+	MsgInvertSelection = 'SLIN',
+
+	// View style > Data.
+	MsgEndianLittle = 'DX86',
+	MsgEndianBig = 'DPPC',
+	MsgDataViewDefault = 'VDEF',
+	MsgDataViewHex = 'VHEX',
+	MsgDataViewString = 'VSTR',
+	MsgDataViewCString = 'VCST',
+
+	// View style > Type.
+	MsgTypeViewDefault = 'VTDF',
+	MsgTypeViewHex = 'VTHX',
+	MsgTypeViewString = 'VTST',
+
+	// Windows menu.
+	MsgShowWindowsList = 'WINL',
+
+	// The list view's selection message.
+	MsgSelectionChanged = 'SLCH',
+};
+
+// The clipboard field that holds one attribute message per copied
+// attribute; the application probes the same field.
+inline constexpr const char* AttributeClipboardType = "application/x-kestrine-attribute";
