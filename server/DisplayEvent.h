@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Geometry.h"
 
@@ -27,6 +28,7 @@ enum class EventType {
 	Activated,
 	Deactivated,
 	MouseExited,	// the pointer left the window
+	FilesDropped,	// paths: dropped by another program at where
 };
 
 // Mouse buttons, as the kit's B_PRIMARY_MOUSE_BUTTON and so on.
@@ -82,6 +84,7 @@ struct DisplayEvent {
 	uint32_t rawChar = 0;		// the key's character without modifiers
 	bool repeat = false;
 	UnitRect frame;				// Resized, Moved
+	std::vector<std::string> paths;	// FilesDropped: absolute, in the source's order
 };
 
 }	// namespace kserver

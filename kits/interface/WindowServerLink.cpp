@@ -1,6 +1,7 @@
 #include "WindowServerLink.h"
 
 #include <AppDefs.h>
+#include <EntryRef.h>
 #include <Message.h>
 #include <Point.h>
 #include <Rect.h>
@@ -72,6 +73,20 @@ WindowServerLink::DisplayEventArrived(const kserver::DisplayEvent& event)
 		case kserver::EventType::Deactivated:
 			message.what = B_WINDOW_ACTIVATED;
 			message.AddBool("active", event.type == kserver::EventType::Activated);
+			break;
+		case kserver::EventType::FilesDropped:
+			// To the window as a whole, not the view under the point; a
+			// path whose directory is gone gives no reference.
+			message.what = B_SIMPLE_DATA;
+			for (const std::string& path : event.paths) {
+				entry_ref ref;
+				if (get_ref_for_path(path.c_str(), &ref) == B_OK)
+					message.AddRef("refs", &ref);
+			}
+			if (!message.HasData("refs", B_REF_TYPE))
+				return;
+			message.SetDropped(true);
+			addPoint("_drop_point_", event.screenWhere);
 			break;
 	}
 	message.AddInt64("when", event.when);

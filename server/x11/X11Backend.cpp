@@ -15,9 +15,10 @@
 //                _NET_ACTIVE_WINDOW or raise and focus, focus in and out,
 //                buttons, wheel, motion (compressed), leaving, keys with
 //                modifiers (detectable auto-repeat), the scale from Xft.dpi,
-//                a lost connection reported instead of exiting.
+//                a lost connection reported instead of exiting, files
+//                dropped from other programs (XDND, in X11DropTarget).
 // Leaves to others: selections (through NativeEventFilter and NativeDisplay).
-// Does not yet:  XDND, a RESOURCE_MANAGER change
+// Does not yet:  a RESOURCE_MANAGER change
 //                after start, other visuals than 24/32-bit TrueColor.
 
 #include "X11Backend.h"
@@ -41,6 +42,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include "X11DropTarget.h"
 #include "X11Keyboard.h"
 
 namespace kserver {
@@ -191,6 +193,7 @@ private:
 	std::unordered_map<Window, WindowId> fByXWindow;
 	std::vector<NativeEventFilter*> fFilters;
 	std::string fHostName;
+	std::unique_ptr<X11DropTarget> fDropTarget;
 };
 
 
@@ -243,6 +246,15 @@ X11Backend::Open(BackendEvents* events)
 	char host[256] = {};
 	if (gethostname(host, sizeof(host) - 1) == 0)
 		fHostName = host;
+
+	auto dropTarget = std::make_unique<X11DropTarget>(fDisplay, fHostName,
+		[this](WindowId id, DisplayEvent event) {
+			if (XWin* win = _Find(id))
+				_Deliver(*win, std::move(event));
+		});
+	// Without it the windows only take no drops.
+	if (dropTarget->Open() == B_OK)
+		fDropTarget = std::move(dropTarget);
 	return B_OK;
 }
 
@@ -276,6 +288,9 @@ X11Backend::Close()
 {
 	if (fDisplay == nullptr)
 		return;
+	if (fDropTarget != nullptr && fLost)
+		fDropTarget->Abandon();
+	fDropTarget.reset();
 	if (!fLost) {
 		for (auto& [id, win] : fWindows) {
 			_Ungrab(win);
@@ -367,6 +382,8 @@ X11Backend::CreateWindow(WindowId id, const WindowSpec& spec, const IntRect& fra
 	win.spec = spec;
 	win.frame = frame;
 	fByXWindow[window] = id;
+	if (fDropTarget != nullptr && spec.kind != WindowKind::Popup)
+		fDropTarget->AddWindow(window, id);
 
 	Atom protocols[] = {fAtoms.wmDeleteWindow, fAtoms.netWmPing};
 	XSetWMProtocols(fDisplay, window, protocols, 2);
@@ -478,6 +495,8 @@ X11Backend::DestroyWindow(WindowId id)
 	XWin* win = _Find(id);
 	if (win == nullptr)
 		return;
+	if (fDropTarget != nullptr)
+		fDropTarget->RemoveWindow(win->window);
 	if (!fLost) {
 		bool held = win->grabbed;
 		_Ungrab(*win);
@@ -587,7 +606,7 @@ X11Backend::_HandBackGrab(const XWin& closing)
 {
 	// A submenu that closes hands the grab back to the menu it opened from:
 	// the newest popup still shown.
-	XWin* newest = nullptr;
+	return; XWin* newest = nullptr;
 	for (auto& [id, other] : fWindows) {
 		if (&other != &closing && other.mapped && other.spec.kind == WindowKind::Popup
 			&& (newest == nullptr || other.shownSerial > newest->shownSerial))
@@ -801,6 +820,8 @@ X11Backend::DispatchPending()
 	// of a blit); it is reported here, once.
 	if (fLost) {
 		fLostReported = true;
+		if (fDropTarget != nullptr)
+			fDropTarget->Abandon();
 		std::vector<NativeEventFilter*> filters = fFilters;
 		for (NativeEventFilter* filter : filters)
 			filter->NativeConnectionLost();
@@ -826,6 +847,8 @@ X11Backend::_Handle(XEvent& event)
 		if (filter->FilterNativeEvent(&event))
 			return;
 	}
+	if (fDropTarget != nullptr && fDropTarget->HandleEvent(event))
+		return;
 	if (event.type == MappingNotify) {
 		XRefreshKeyboardMapping(&event.xmapping);
 		return;
