@@ -1,0 +1,538 @@
+#include "PanelWindow.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include <AppDefs.h>
+#include <Button.h>
+#include <Entry.h>
+#include <FilePanel.h>
+#include <ListView.h>
+#include <Message.h>
+#include <Node.h>
+#include <ScrollView.h>
+#include <TextControl.h>
+
+#include "PanelItem.h"
+#include "PanelPath.h"
+
+namespace BPrivate {
+
+namespace {
+
+enum : uint32 {
+	kMsgParent = 'fpPR',
+	kMsgLocation = 'fpLC',
+	kMsgOpen = 'fpOP',
+	kMsgCancel = 'fpCN',
+	kMsgToggleHidden = 'fpHD',
+	kMsgInvoked = 'fpIN',
+	kMsgReload = 'fpRL',
+	kMsgSetDirectory = 'fpSD',
+	kMsgFocusLocation = 'fpFL',
+	kMsgButtonLabel = 'fpBL',
+};
+
+const float kMargin = 8;
+const char* kShowHiddenLabel = "Show hidden";
+const char* kHideHiddenLabel = "Hide hidden";
+
+
+const char*
+TypeName(const PanelEntry& entry)
+{
+	switch (entry.flavor) {
+		case B_DIRECTORY_NODE:
+			return "application/x-vnd.Be-directory";
+		case B_SYMLINK_NODE:
+			return "application/x-vnd.Be-symlink";
+		default:
+			return "application/octet-stream";
+	}
+}
+
+}	// namespace
+
+
+PanelWindow::PanelWindow(BFilePanel* panel, const std::string& directory, uint32 flavors,
+	bool multipleSelection, BRefFilter* filter)
+	:
+	BWindow(BRect(80, 80, 579, 419), "Open", B_TITLED_WINDOW, B_NOT_ZOOMABLE),
+	fPanel(panel),
+	fFlavors(flavors),
+	fFilter(filter)
+{
+	if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+		fHome = home;
+	SetSizeLimits(360, 32768, 220, 32768);
+	fDirectory = directory;
+	fSharedDirectory = directory;
+	_BuildViews(multipleSelection);
+
+	AddShortcut('l', 0, new BMessage(kMsgFocusLocation));
+	AddShortcut(B_UP_ARROW, 0, new BMessage(kMsgParent));
+	AddShortcut('h', 0, new BMessage(kMsgToggleHidden));
+	AddShortcut('r', 0, new BMessage(kMsgReload));
+}
+
+
+PanelWindow::~PanelWindow()
+{
+	_ClearList();
+}
+
+
+void
+PanelWindow::_BuildViews(bool multipleSelection)
+{
+	BRect bounds = Bounds();
+	auto* background = new BView(bounds, "background", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+	background->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+	AddChild(background);
+
+	float width = 0;
+	float height = 0;
+	fParentButton = new BButton(BRect(0, 0, 10, 10), "parent", "Parent",
+		new BMessage(kMsgParent));
+	fParentButton->GetPreferredSize(&width, &height);
+	fParentButton->ResizeTo(width, height);
+	fParentButton->MoveTo(kMargin, kMargin);
+	background->AddChild(fParentButton);
+	float rowHeight = height;
+
+	float fieldHeight = 0;
+	float left = kMargin + width + kMargin;
+	fLocation = new BTextControl(BRect(left, kMargin, bounds.right - kMargin, kMargin + 20),
+		"location", "Location:", fDirectory.c_str(), new BMessage(kMsgLocation),
+		B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
+	fLocation->GetPreferredSize(nullptr, &fieldHeight);
+	fLocation->ResizeTo(bounds.right - kMargin - left, fieldHeight);
+	fLocation->MoveTo(left, kMargin + std::max(0.0f, (rowHeight - fieldHeight) / 2));
+	fLocation->SetDivider(fLocation->StringWidth("Location:") + 8);
+	background->AddChild(fLocation);
+
+	float buttonTop = bounds.bottom - kMargin - rowHeight;
+	auto placeRight = [&](BButton* button, float right) {
+		float w = 0;
+		button->GetPreferredSize(&w, nullptr);
+		w = std::max(w, 80.0f);
+		button->ResizeTo(w, rowHeight);
+		button->MoveTo(right - w, buttonTop);
+		background->AddChild(button);
+		return right - w;
+	};
+	fOpenButton = new BButton(BRect(0, 0, 10, 10), "open", "Open", new BMessage(kMsgOpen),
+		B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
+	float next = placeRight(fOpenButton, bounds.right - kMargin);
+	fCancelButton = new BButton(BRect(0, 0, 10, 10), "cancel", "Cancel",
+		new BMessage(kMsgCancel), B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
+	placeRight(fCancelButton, next - kMargin);
+
+	fHiddenButton = new BButton(BRect(0, 0, 10, 10), "hidden", kShowHiddenLabel,
+		new BMessage(kMsgToggleHidden), B_FOLLOW_LEFT | B_FOLLOW_BOTTOM);
+	fHiddenButton->SetLabel(kHideHiddenLabel);
+	fHiddenButton->GetPreferredSize(&width, nullptr);
+	fHiddenButton->SetLabel(kShowHiddenLabel);
+	fHiddenButton->ResizeTo(width, rowHeight);
+	fHiddenButton->MoveTo(kMargin, buttonTop);
+	background->AddChild(fHiddenButton);
+
+	float listTop = kMargin + rowHeight + kMargin;
+	float listBottom = buttonTop - kMargin;
+	fList = new BListView(BRect(0, 0, 100, 100), "entries",
+		multipleSelection ? B_MULTIPLE_SELECTION_LIST : B_SINGLE_SELECTION_LIST,
+		B_FOLLOW_ALL_SIDES);
+	fList->SetInvocationMessage(new BMessage(kMsgInvoked));
+	fScrollView = new BScrollView("entries scroll", fList, B_FOLLOW_ALL_SIDES, 0, false, true);
+	background->AddChild(fScrollView);
+	fScrollView->MoveTo(kMargin, listTop);
+	fScrollView->ResizeTo(bounds.right - 2 * kMargin, listBottom - listTop);
+	fList->MakeFocus(true);
+}
+
+
+void
+PanelWindow::Show()
+{
+	std::lock_guard<std::mutex> lock(fShowLock);
+	if (!IsHidden())
+		return;
+	// Ahead of the first frame, so the window never shows an old listing.
+	PostMessage(kMsgReload);
+	BWindow::Show();
+}
+
+
+void
+PanelWindow::Hide()
+{
+	std::lock_guard<std::mutex> lock(fShowLock);
+	if (IsHidden())
+		return;
+	BWindow::Hide();
+}
+
+
+bool
+PanelWindow::QuitRequested()
+{
+	_Cancel();
+	return false;
+}
+
+
+void
+PanelWindow::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	if (message->what == B_KEY_DOWN && (handler == this || handler == nullptr)) {
+		const char* bytes = message->GetString("bytes", "");
+		if (bytes[0] == B_ESCAPE && bytes[1] == '\0') {
+			_Cancel();
+			return;
+		}
+		if (bytes[0] == B_ENTER && bytes[1] == '\0' && CurrentFocus() == nullptr) {
+			_Open();
+			return;
+		}
+	}
+	BWindow::DispatchMessage(message, handler);
+}
+
+
+void
+PanelWindow::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+		case kMsgParent:
+		{
+			std::string parent = PanelParentPath(fDirectory);
+			if (parent != fDirectory)
+				_Navigate(parent, fDirectory.substr(fDirectory.rfind('/') + 1));
+			break;
+		}
+		case kMsgLocation:
+			// Sent on Enter, and also when the field loses the focus after
+			// an edit: only Enter (the field still has the focus) goes.
+			if (fLocation->IsFocus())
+				_LocationEntered();
+			break;
+		case kMsgOpen:
+			_Open();
+			break;
+		case kMsgCancel:
+			_Cancel();
+			break;
+		case kMsgToggleHidden:
+			_ToggleHidden();
+			break;
+		case kMsgInvoked:
+			_Invoked();
+			break;
+		case kMsgReload:
+			_Reload(_SelectedNames());
+			break;
+		case kMsgSetDirectory:
+			if (const char* path = message->GetString("path", nullptr))
+				_Navigate(path);
+			break;
+		case kMsgFocusLocation:
+			fLocation->MakeFocus(true);
+			fLocation->SelectAll();
+			break;
+		case kMsgButtonLabel:
+		{
+			const char* label = message->GetString("label", nullptr);
+			BButton* button = message->GetBool("open", false) ? fOpenButton : fCancelButton;
+			if (label != nullptr)
+				button->SetLabel(label);
+			break;
+		}
+		default:
+			BWindow::MessageReceived(message);
+			break;
+	}
+}
+
+
+void
+PanelWindow::PostDirectory(const std::string& path)
+{
+	std::string resolved = ResolvePanelPath(path, ShownDirectory(), fHome);
+	{
+		std::lock_guard<std::mutex> lock(fDirectoryLock);
+		fSharedDirectory = resolved;
+	}
+	BMessage message(kMsgSetDirectory);
+	message.AddString("path", resolved.c_str());
+	PostMessage(&message);
+}
+
+
+void
+PanelWindow::PostRefresh()
+{
+	PostMessage(kMsgReload);
+}
+
+
+void
+PanelWindow::PostButtonLabel(bool openButton, const char* label)
+{
+	BMessage message(kMsgButtonLabel);
+	message.AddBool("open", openButton);
+	message.AddString("label", label != nullptr ? label : "");
+	PostMessage(&message);
+}
+
+
+std::string
+PanelWindow::ShownDirectory() const
+{
+	std::lock_guard<std::mutex> lock(fDirectoryLock);
+	return fSharedDirectory;
+}
+
+
+void
+PanelWindow::_Navigate(const std::string& path, const std::string& select)
+{
+	fDirectory = path;
+	{
+		std::lock_guard<std::mutex> lock(fDirectoryLock);
+		fSharedDirectory = path;
+	}
+	fLocation->SetText(path.c_str());
+	fList->ScrollTo(0, 0);
+	std::vector<std::string> names;
+	if (!select.empty())
+		names.push_back(select);
+	_Reload(names);
+}
+
+
+void
+PanelWindow::_Reload(const std::vector<std::string>& select)
+{
+	std::vector<PanelEntry> entries;
+	status_t status = ReadPanelDirectory(fDirectory, fHidden, &entries);
+	_ClearList();
+	if (status != B_OK) {
+		BString error;
+		error << "Cannot read \"" << fDirectory.c_str() << "\": " << strerror_status(status);
+		fItems.push_back(std::make_unique<PanelItem>(error.String()));
+		fList->AddItem(fItems.back().get());
+		return;
+	}
+	fItems.reserve(entries.size());
+	std::vector<BListItem*> rows;
+	for (PanelEntry& entry : entries) {
+		if (!_Accepts(entry))
+			continue;
+		bool allowed = _Allowed(entry);
+		fItems.push_back(std::make_unique<PanelItem>(std::move(entry), allowed));
+		fList->AddItem(fItems.back().get());
+	}
+	for (const std::string& name : select) {
+		for (size_t i = 0; i < fItems.size(); i++) {
+			if (fItems[i]->Entry().name == name)
+				fList->Select(static_cast<int32>(i), true);
+		}
+	}
+	fList->ScrollToSelection();
+}
+
+
+void
+PanelWindow::_ClearList()
+{
+	if (fList != nullptr)
+		fList->MakeEmpty();
+	fItems.clear();
+}
+
+
+std::vector<std::string>
+PanelWindow::_SelectedNames() const
+{
+	std::vector<std::string> names;
+	for (int32 i = 0, index; (index = fList->CurrentSelection(i)) >= 0; i++) {
+		auto* item = static_cast<PanelItem*>(fList->ItemAt(index));
+		if (!item->IsError())
+			names.push_back(item->Entry().name);
+	}
+	return names;
+}
+
+
+bool
+PanelWindow::_Allowed(const PanelEntry& entry) const
+{
+	if ((entry.flavor & fFlavors) != 0)
+		return true;
+	// A link also counts as what it leads to.
+	if (entry.flavor == B_SYMLINK_NODE)
+		return ((entry.enterable ? B_DIRECTORY_NODE : B_FILE_NODE) & fFlavors) != 0;
+	return false;
+}
+
+
+bool
+PanelWindow::_Accepts(const PanelEntry& entry)
+{
+	if (fFilter == nullptr)
+		return true;
+	BNode node(&entry.ref);
+	struct stat st = entry.st;
+	return fFilter->Filter(&entry.ref, &node, &st, TypeName(entry));
+}
+
+
+void
+PanelWindow::_LocationEntered()
+{
+	std::string path = ResolvePanelPath(fLocation->Text(), fDirectory, fHome);
+	BEntry target(path.c_str(), true);
+	if (target.IsDirectory()) {
+		_Navigate(path);
+		return;
+	}
+	BEntry entry(path.c_str());
+	struct stat st;
+	entry_ref ref;
+	if (entry.GetStat(&st) == B_OK && entry.GetRef(&ref) == B_OK) {
+		PanelEntry typed;
+		typed.flavor = S_ISLNK(st.st_mode) ? B_SYMLINK_NODE : B_FILE_NODE;
+		if (_Allowed(typed))
+			_OpenRef(ref);
+		return;
+	}
+	// Names nothing: shown as a directory that cannot be read, which says so.
+	_Navigate(path);
+}
+
+
+void
+PanelWindow::_Invoked()
+{
+	std::vector<int32> chosen;
+	for (int32 i = 0, index; (index = fList->CurrentSelection(i)) >= 0; i++) {
+		if (!static_cast<PanelItem*>(fList->ItemAt(index))->IsError())
+			chosen.push_back(index);
+	}
+	if (chosen.size() == 1) {
+		const PanelEntry& entry = static_cast<PanelItem*>(fList->ItemAt(chosen[0]))->Entry();
+		if (entry.enterable) {
+			_Navigate(PanelJoinPath(fDirectory, entry.name));
+			return;
+		}
+	}
+	_OpenSelection();
+}
+
+
+void
+PanelWindow::_Open()
+{
+	// A path typed but not entered yet is what the user means.
+	if (fDirectory != fLocation->Text()) {
+		_LocationEntered();
+		return;
+	}
+	_OpenSelection();
+}
+
+
+BMessage
+PanelWindow::_NewMessage() const
+{
+	std::lock_guard<std::mutex> lock(fPanel->fLock);
+	return fPanel->fMessage != nullptr ? *fPanel->fMessage : BMessage(B_REFS_RECEIVED);
+}
+
+
+void
+PanelWindow::_OpenSelection()
+{
+	BMessage message = _NewMessage();
+	int32 selected = 0;
+	const PanelEntry* onlyEnterable = nullptr;
+	bool added = false;
+	for (int32 i = 0, index; (index = fList->CurrentSelection(i)) >= 0; i++) {
+		auto* item = static_cast<PanelItem*>(fList->ItemAt(index));
+		if (item->IsError())
+			continue;
+		selected++;
+		if (item->IsAllowed()) {
+			message.AddRef("refs", &item->Entry().ref);
+			added = true;
+		} else if (item->Entry().enterable)
+			onlyEnterable = &item->Entry();
+	}
+	if (selected == 0 && (fFlavors & B_DIRECTORY_NODE) != 0) {
+		// Nothing chosen: the directory shown is the node meant.
+		entry_ref ref;
+		if (BEntry(fDirectory.c_str(), true).GetRef(&ref) == B_OK) {
+			message.AddRef("refs", &ref);
+			added = true;
+		}
+	}
+	if (!added) {
+		if (selected == 1 && onlyEnterable != nullptr)
+			_Navigate(PanelJoinPath(fDirectory, onlyEnterable->name));
+		return;
+	}
+	_Send(&message);
+}
+
+
+void
+PanelWindow::_OpenRef(const entry_ref& ref)
+{
+	BMessage message = _NewMessage();
+	message.AddRef("refs", &ref);
+	_Send(&message);
+}
+
+
+void
+PanelWindow::_Cancel()
+{
+	Hide();
+	BMessage cancel(B_CANCEL);
+	BMessenger target;
+	{
+		std::lock_guard<std::mutex> lock(fPanel->fLock);
+		target = fPanel->fTarget;
+	}
+	fPanel->SendMessage(&target, &cancel);
+}
+
+
+void
+PanelWindow::_ToggleHidden()
+{
+	fHidden = fHidden == HiddenEntries::Hide ? HiddenEntries::Show : HiddenEntries::Hide;
+	fHiddenButton->SetLabel(fHidden == HiddenEntries::Hide ? kShowHiddenLabel
+		: kHideHiddenLabel);
+	_Reload(_SelectedNames());
+}
+
+
+void
+PanelWindow::_Send(BMessage* message)
+{
+	BMessenger target;
+	bool hide = true;
+	{
+		std::lock_guard<std::mutex> lock(fPanel->fLock);
+		target = fPanel->fTarget;
+		hide = fPanel->fHideWhenDone;
+	}
+	// Hidden first: whoever hears the message sees the panel as it is.
+	if (hide)
+		Hide();
+	fPanel->SendMessage(&target, message);
+}
+
+}	// namespace BPrivate
