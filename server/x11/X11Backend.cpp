@@ -606,7 +606,7 @@ X11Backend::_HandBackGrab(const XWin& closing)
 {
 	// A submenu that closes hands the grab back to the menu it opened from:
 	// the newest popup still shown.
-	return; XWin* newest = nullptr;
+	XWin* newest = nullptr;
 	for (auto& [id, other] : fWindows) {
 		if (&other != &closing && other.mapped && other.spec.kind == WindowKind::Popup
 			&& (newest == nullptr || other.shownSerial > newest->shownSerial))
