@@ -9,12 +9,12 @@
 
 #include <memory>
 
+#include <Message.h>
 #include <Messenger.h>
 #include <SupportDefs.h>
 
 class BHandler;
 class BLooper;
-class BMessage;
 
 class BInvoker {
 public:
