@@ -1,0 +1,245 @@
+#include "KestrineApp.h"
+
+#include <algorithm>
+
+#include <Alert.h>
+#include <AppDefs.h>
+#include <Clipboard.h>
+#include <FilePanel.h>
+#include <MenuItem.h>
+#include <Message.h>
+#include <Roster.h>
+
+#include "AboutSettings.h"
+#include "FileWindow.h"
+#include "FileWindowMessages.h"
+#include "WindowsList.h"
+
+namespace {
+
+const char* kSignature = "application/x-vnd.Morvane-Kestrine";
+
+// The first cascade position and the step between two positions.
+const BRect kCascadeOrigin(30, 30, 430, 230);
+constexpr float kCascadeStep = 20;
+constexpr int32 kCascadePositions = 10;
+
+
+BString
+AboutText()
+{
+	BString text("Kestrine alpha 1.76\n");
+	text << kCreditLine1 << "\n" << kCreditLine2 << "\n" << kCreditLine3 << "\n\n";
+	text << kLicenceParagraph << "\n\n";
+	// __TIME__ is "hh:mm:ss" and __DATE__ "Mmm dd yyyy" with the day padded
+	// by a space: exactly the form the about box shows.
+	text << "Compiled: " << __TIME__ << " " << __DATE__;
+	return text;
+}
+
+}	// namespace
+
+
+KestrineApp::KestrineApp()
+	:
+	BApplication(kSignature)
+{
+	// A start handed to the running instance builds nothing: its Run
+	// returns at once and the object is deleted unused.
+	if (InitCheck() != B_OK)
+		return;
+
+	openPanel = std::make_unique<BFilePanel>(B_OPEN_PANEL, nullptr, nullptr,
+		B_FILE_NODE | B_SYMLINK_NODE | B_DIRECTORY_NODE, true, nullptr, nullptr, false, true);
+	if (BWindow* panelWindow = openPanel->Window(); panelWindow != nullptr
+		&& panelWindow->Lock()) {
+		panelWindow->SetTitle("Open node");
+		panelWindow->Unlock();
+	}
+
+	listWindow = new WindowsList(&openWindows);
+}
+
+
+KestrineApp::~KestrineApp() = default;
+
+
+void
+KestrineApp::ReadyToRun()
+{
+	if (!launchedWithRefs)
+		openPanel->Show();
+
+	be_app_messenger.SendMessage(B_CLIPBOARD_CHANGED);
+	be_clipboard->StartWatching(be_app_messenger);
+}
+
+
+void
+KestrineApp::RefsReceived(BMessage* message)
+{
+	if (IsLaunching())
+		launchedWithRefs = true;
+
+	entry_ref ref;
+	for (int32 i = 0; message->FindRef("refs", i, &ref) == B_OK; i++) {
+		FileWindow* open = nullptr;
+		for (FileWindow* window : openWindows) {
+			if (window->nodeRef == ref) {
+				open = window;
+				break;
+			}
+		}
+		if (open != nullptr) {
+			open->Activate(true);
+			continue;
+		}
+
+		BRect frame = kCascadeOrigin;
+		frame.OffsetBy(kCascadeStep * cascadeIndex, kCascadeStep * cascadeIndex);
+		auto* window = new FileWindow(frame, &ref);
+		openWindows.push_back(window);
+		window->Show();
+		cascadeIndex = (cascadeIndex + 1) % kCascadePositions;
+	}
+
+	listWindow->Refresh();
+}
+
+
+void
+KestrineApp::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+		case MsgActivateWindow:
+		{
+			int32 index;
+			if (message->FindInt32("index", &index) == B_OK && index >= 0
+				&& static_cast<size_t>(index) < openWindows.size()) {
+				openWindows[static_cast<size_t>(index)]->Activate(true);
+			}
+			break;
+		}
+
+		case B_CLIPBOARD_CHANGED:
+			_ProbeClipboard();
+			break;
+
+		case MsgWindowClosing:
+			_CloseWindow(message);
+			break;
+
+		case MsgOpenPanel:
+		case B_SILENT_RELAUNCH:
+			_BringUpOpenPanel();
+			break;
+
+		case MsgShowWindowsList:
+			if (listWindow->IsHidden())
+				listWindow->Show();
+			else
+				listWindow->Activate(true);
+			break;
+
+		case B_CANCEL:
+			if (openWindows.empty())
+				PostMessage(B_QUIT_REQUESTED);
+			break;
+
+		case B_SIMPLE_DATA:
+			// Nodes dropped on a node window, passed on by it.
+			if (entry_ref ref; message->FindRef("refs", &ref) == B_OK) {
+				RefsReceived(message);
+				break;
+			}
+			BApplication::MessageReceived(message);
+			break;
+
+		default:
+			BApplication::MessageReceived(message);
+			break;
+	}
+}
+
+
+void
+KestrineApp::AboutRequested()
+{
+	BString text = AboutText();
+	auto* alert = new BAlert("Brackwen", text.String(), "Web site", "OK", nullptr,
+		B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	if (alert->Go() == 0) {
+		const char* args[] = {kWebSiteUrl};
+		be_roster->Launch("text/html", 1, args);
+	}
+}
+
+
+bool
+KestrineApp::QuitRequested()
+{
+	be_clipboard->StopWatching(be_app_messenger);
+	openPanel.reset();
+
+	// Every remaining window, the windows list included, is quit without
+	// being asked: a node window would only answer no and ask to be closed.
+	while (CountWindows() > 0) {
+		BWindow* window = WindowAt(0);
+		if (window != nullptr && window->Lock())
+			window->Quit();
+	}
+
+	return BApplication::QuitRequested();
+}
+
+
+void
+KestrineApp::_ProbeClipboard()
+{
+	clipboardHasAttributes = false;
+	if (be_clipboard->Lock()) {
+		if (BMessage* data = be_clipboard->Data(); data != nullptr) {
+			BMessage attribute;
+			clipboardHasAttributes
+				= data->FindMessage(AttributeClipboardType, 0, &attribute) == B_OK;
+		}
+		be_clipboard->Unlock();
+	}
+
+	for (FileWindow* window : openWindows)
+		window->pasteItem->SetEnabled(clipboardHasAttributes);
+}
+
+
+void
+KestrineApp::_CloseWindow(BMessage* message)
+{
+	void* pointer = nullptr;
+	if (message->FindPointer("window", &pointer) != B_OK)
+		return;
+	// Compared by address only: a window closed before may be gone.
+	auto found = std::find(openWindows.begin(), openWindows.end(), pointer);
+	if (found == openWindows.end())
+		return;
+
+	FileWindow* window = *found;
+	openWindows.erase(found);
+	if (window->Lock())
+		window->Quit();
+
+	if (openWindows.empty() && !openPanel->IsShowing())
+		PostMessage(B_QUIT_REQUESTED);
+
+	listWindow->Refresh();
+}
+
+
+void
+KestrineApp::_BringUpOpenPanel()
+{
+	BWindow* panelWindow = openPanel->Window();
+	if (openPanel->IsShowing())
+		panelWindow->Activate(true);
+	else
+		panelWindow->Show();
+}
