@@ -1,0 +1,161 @@
+#pragma once
+
+// Helpers for the file window tests: nodes with typed attributes on a
+// tmpfs, the application object running in a thread of its own, driving a
+// window through its menus, shortcuts and rows as a user would, and
+// answering its alerts.
+//
+// Call everything from the test's thread, never holding a window's lock.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <Alert.h>
+#include <DisplayServer.h>
+#include <EntryRef.h>
+#include <Message.h>
+#include <Point.h>
+#include <Rect.h>
+#include <SupportDefs.h>
+
+class FileWindow;
+class KestrineApp;
+
+namespace window_test {
+
+// --- Nodes -----------------------------------------------------------
+
+// A directory on /dev/shm, removed with everything in it at the end.
+class ShmDir {
+public:
+	ShmDir();
+	~ShmDir();
+	ShmDir(const ShmDir&) = delete;
+	ShmDir& operator=(const ShmDir&) = delete;
+
+	bool IsValid() const { return !fPath.empty(); }
+	// Creates an empty file; its path.
+	std::string MakeFile(const std::string& leaf) const;
+
+private:
+	std::string fPath;
+};
+
+// Typed attribute name as the node kit stores it, with its type code.
+bool SetTyped(const std::string& path, const std::string& name, uint32 type,
+	const std::string& data);
+// Any xattr, raw ("security.x", "user.haiku.bad").
+bool SetXattr(const std::string& path, const std::string& xattrName, const std::string& value);
+bool HasXattr(const std::string& path, const std::string& xattrName);
+
+struct Typed {
+	uint32 type = 0;
+	std::string data;
+	bool operator==(const Typed& other) const = default;
+};
+// The node's typed attributes as another program reads them.
+std::map<std::string, Typed> TypedAttrs(const std::string& path);
+
+entry_ref RefFor(const std::string& path);
+
+// A 32-bit value's bytes in host order.
+std::string Int32Bytes(int32 value);
+
+// --- The application -------------------------------------------------
+
+// Messages the application object got, copied; from any thread.
+class MessageLog {
+public:
+	void Add(const BMessage& message);
+	size_t Count(uint32 what) const;
+	std::vector<BMessage> Of(uint32 what) const;
+	bool WaitFor(uint32 what, size_t count,
+		std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
+	void Clear();
+
+private:
+	mutable std::mutex fLock;
+	mutable std::condition_variable fChanged;
+	std::vector<BMessage> fMessages;
+};
+
+// What reached the test's application object.
+MessageLog& AppLog();
+
+// Runs the application object in a thread of its own; one at a time.
+void StartApp();
+void StopApp();
+KestrineApp* App();
+// True once StopApp has begun: the application then agrees to quit.
+bool AppQuitting();
+
+// --- Alerts ------------------------------------------------------------
+
+struct AlertSeen {
+	std::string title;
+	std::string text;
+	std::vector<std::string> buttons;
+	alert_type type = B_EMPTY_ALERT;
+};
+
+// Waits for the alert with that title, reads it, and clicks its button
+// answer. False when no such alert came.
+bool Answer(const char* title, int32 answer, AlertSeen* seen = nullptr,
+	std::chrono::milliseconds limit = std::chrono::seconds(10));
+// The titles of the alerts on the screen now.
+std::vector<std::string> VisibleAlerts();
+// Answers every alert on the screen with its last button; how many there
+// were.
+int DismissAlerts();
+
+// --- Windows -----------------------------------------------------------
+
+bool WaitUntil(const std::function<bool()>& predicate,
+	std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+// One file window on a node, as the application opens it; quit on
+// destruction.
+class OpenWindow {
+public:
+	explicit OpenWindow(const std::string& path, BRect frame = BRect(30, 30, 430, 230));
+	~OpenWindow();
+	OpenWindow(const OpenWindow&) = delete;
+	OpenWindow& operator=(const OpenWindow&) = delete;
+
+	FileWindow* operator->() const { return fWindow; }
+	FileWindow* Get() const { return fWindow; }
+
+	// Everything sent to the window so far is handled (also the messages
+	// it sent itself in answer, such as the list's selection message).
+	void Settle() const;
+
+	// The rows: an attribute row as its name, a text row as "[text]".
+	std::vector<std::string> Rows() const;
+	std::vector<int32> Selection() const;
+	int32 RowCount() const;
+
+	// Input, as a user gives it.
+	void ClickRow(int32 index, uint32 modifiers = 0);
+	void Shortcut(char key) const;
+	// Opens menu title (bar index) and clicks item there; for a submenu
+	// item, submenu is its index in the title's menu.
+	void Choose(int32 title, int32 item);
+	void ChooseIn(int32 title, int32 submenu, int32 item);
+	// The command without the menu (for disabled items).
+	void Post(uint32 what) const;
+
+private:
+	BPoint _TitlePoint(int32 index) const;
+
+	FileWindow* fWindow = nullptr;
+	int64 fClock = 1000000000;
+};
+
+}	// namespace window_test
