@@ -454,6 +454,29 @@ TEST_F(ListViewTest, ScrollBarsFollowTheRowsAndTheWindow)
 	EXPECT_NEAR(bar->Proportion(), visible / (50 * rowHeight), 0.001);
 	fWindow->Unlock();
 
+	// The horizontal bar ranges over the widest row.
+	BScrollBar* across = fScroll->ScrollBar(B_HORIZONTAL);
+	auto acrossRange = [&] {
+		Sync(fWindow);
+		fWindow->Lock();
+		float max = 0;
+		across->GetRange(nullptr, &max);
+		fWindow->Unlock();
+		return max;
+	};
+	EXPECT_EQ(acrossRange(), 0);
+	auto wide = std::make_unique<BStringItem>(std::string(120, 'W').c_str());
+	fWindow->Lock();
+	fList->AddItem(wide.get());
+	float wideWidth = wide->Width();
+	float visibleWidth = fList->Bounds().Width() + 1;
+	fWindow->Unlock();
+	EXPECT_EQ(acrossRange(), std::ceil(wideWidth - visibleWidth));
+	fWindow->Lock();
+	fList->RemoveItem(wide.get());
+	fWindow->Unlock();
+	EXPECT_EQ(acrossRange(), 0);
+
 	// The window grows by 100: the list follows, and the range shrinks.
 	kestrine_test::ResizeByUser(fWindow, 399, 249);
 	EXPECT_EQ(range(), std::ceil(50 * rowHeight - visible - 100));
