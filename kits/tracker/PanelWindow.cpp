@@ -69,11 +69,6 @@ PanelWindow::PanelWindow(BFilePanel* panel, const std::string& directory, uint32
 	fDirectory = directory;
 	fSharedDirectory = directory;
 	_BuildViews(multipleSelection);
-
-	AddShortcut('l', 0, new BMessage(kMsgFocusLocation));
-	AddShortcut(B_UP_ARROW, 0, new BMessage(kMsgParent));
-	AddShortcut('h', 0, new BMessage(kMsgToggleHidden));
-	AddShortcut('r', 0, new BMessage(kMsgReload));
 }
 
 
@@ -185,18 +180,49 @@ PanelWindow::QuitRequested()
 void
 PanelWindow::DispatchMessage(BMessage* message, BHandler* handler)
 {
-	if (message->what == B_KEY_DOWN && (handler == this || handler == nullptr)) {
-		const char* bytes = message->GetString("bytes", "");
-		if (bytes[0] == B_ESCAPE && bytes[1] == '\0') {
-			_Cancel();
-			return;
-		}
-		if (bytes[0] == B_ENTER && bytes[1] == '\0' && CurrentFocus() == nullptr) {
-			_Open();
-			return;
-		}
-	}
+	if (message->what == B_KEY_DOWN && (handler == this || handler == nullptr)
+		&& _HandleKey(message))
+		return;
 	BWindow::DispatchMessage(message, handler);
+}
+
+
+bool
+PanelWindow::_HandleKey(BMessage* message)
+{
+	const char* bytes = message->GetString("bytes", "");
+	if (bytes[0] == '\0' || bytes[1] != '\0')
+		return false;
+	uint32 modifiers = static_cast<uint32>(message->GetInt32("modifiers", 0));
+	// Handled here rather than as window shortcuts, which post: keys typed
+	// right after Ctrl+L must already reach the field.
+	uint32 command = 0;
+	if ((modifiers & B_COMMAND_KEY) != 0) {
+		switch (bytes[0] | (bytes[0] >= 'A' && bytes[0] <= 'Z' ? 0x20 : 0)) {
+			case 'l':
+				command = kMsgFocusLocation;
+				break;
+			case B_UP_ARROW:
+				command = kMsgParent;
+				break;
+			case 'h':
+				command = kMsgToggleHidden;
+				break;
+			case 'r':
+				command = kMsgReload;
+				break;
+			default:
+				return false;
+		}
+	} else if (bytes[0] == B_ESCAPE)
+		command = kMsgCancel;
+	else if (bytes[0] == B_ENTER && CurrentFocus() == nullptr)
+		command = kMsgOpen;
+	else
+		return false;
+	BMessage commandMessage(command);
+	MessageReceived(&commandMessage);
+	return true;
 }
 
 

@@ -53,6 +53,8 @@ public:
 
 private:
 	void _BuildViews(bool multipleSelection);
+	// The panel's own keys; true when message was one.
+	bool _HandleKey(BMessage* message);
 	void _Navigate(const std::string& path, const std::string& select = std::string());
 	void _Reload(const std::vector<std::string>& select);
 	void _ClearList();
