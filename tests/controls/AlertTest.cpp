@@ -8,6 +8,7 @@
 
 #include <Alert.h>
 #include <Button.h>
+#include <Invoker.h>
 #include <Window.h>
 
 #include <gtest/gtest.h>
@@ -190,6 +191,24 @@ TEST_F(AlertTest, GoFromAWindowsThreadHoldsThatWindowUntilAnswered)
 	kestrine_test::Sync(window);
 	window->Lock();
 	window->Quit();
+}
+
+
+TEST_F(AlertTest, GoWithAnInvokerReturnsAtOnceAndSendsTheChoice)
+{
+	auto* target = new LoggingLooper;
+	target->Run();
+	std::async(std::launch::async, [target] {
+		auto* alert = new BAlert("Later", "Answer when you like", "One", "Two");
+		EXPECT_EQ(alert->Go(new BInvoker(new BMessage('ANSW'), target)), B_OK);
+	}).get();
+	kserver::WindowId window = WaitForDialog("Later");
+	ASSERT_NE(window, 0);
+	PressKey(window, "\n");
+	ASSERT_TRUE(target->log.WaitFor('ANSW', 1));
+	EXPECT_EQ(target->log.Of('ANSW')[0].GetInt32("which", -1), 1);
+	target->Lock();
+	target->Quit();
 }
 
 

@@ -179,6 +179,16 @@ TEST_F(ControlsEndToEndTest, AMenuAndAnAlertAnswerTheMouseAndTheKeyboard)
 	X("xdotool mousemove 900 700 click 1");
 	EXPECT_TRUE(NoPopupShows());
 
+	// Pressed on the title, released over an item: that item.
+	Point title = fTitles["Test"];
+	X("xdotool mousemove " + Text(title) + " mousedown 1");
+	popup = WaitForPopup();
+	ASSERT_FALSE(popup.empty());
+	origin = PopupOrigin(popup);
+	X("xdotool mousemove " + std::to_string(origin.x + 30) + " "
+		+ std::to_string(origin.y + 1 + fItemHeight / 2) + " sleep 0.2 mouseup 1");
+	EXPECT_EQ(Line(), "hello");
+
 	X("xdotool mousemove 300 200 key F10 Up Return");
 	EXPECT_EQ(Line(), "quit");
 	EXPECT_EQ(fDemo.Wait(10000), 0);
