@@ -29,12 +29,8 @@ BListView::BListView(BRect frame, const char* name, list_view_type type, uint32 
 }
 
 
-BListView::~BListView()
-{
-	// The items are the caller's; only their selection marks are ours.
-	for (BListItem* item : fItems)
-		item->Deselect();
-}
+// The items are the caller's, who may have deleted them already.
+BListView::~BListView() = default;
 
 
 void

@@ -48,8 +48,10 @@ BScrollView::~BScrollView()
 		fVertical->SetTarget(nullptr);
 	if (fHorizontal != nullptr)
 		fHorizontal->SetTarget(nullptr);
-	if (fTarget != nullptr && fTarget->Parent() == this)
-		fTarget->TargetedByScrollView(nullptr);
+	for (int32 i = 0; BView* child = ChildAt(i); i++) {
+		if (child == fTarget)
+			fTarget->TargetedByScrollView(nullptr);
+	}
 }
 
 

@@ -540,3 +540,15 @@ TEST_F(ListViewTest, ScrollBarInputScrollsTheList)
 	kestrine_test::MouseUp(fWindow, BPoint(x, barFrame.bottom + 50), fClock + 4000000);
 	EXPECT_EQ(top(), max);
 }
+
+
+TEST_F(ListViewTest, AWindowClosesAfterItsOwnerDeletedTheRows)
+{
+	// As the windows do when they close: the rows go first, the list with
+	// the window afterwards, without touching them (ASan watches).
+	fWindow->Lock();
+	fList->Select(1, 3, false);
+	fItems.clear();
+	fWindow->Quit();
+	fWindow = nullptr;
+}
