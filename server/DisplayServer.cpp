@@ -775,6 +775,7 @@ DisplayServer::ConnectionLost()
 	if (fBackendLost)
 		return;
 	fBackendLost = true;
+	fConnectionLost = true;
 	std::function<void()> hook;
 	{
 		std::lock_guard<std::mutex> lock(fLock);

@@ -13,6 +13,7 @@
 // - The test members (Inject*, Sync, Read*) work with every backend; with
 //   the headless one they are the only way in and out.
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -112,6 +113,8 @@ public:
 
 	// Called on the server thread when the display connection is lost.
 	void SetConnectionLostHook(std::function<void()> hook);
+	// True once the display connection is lost; any thread.
+	bool IsConnectionLost() const { return fConnectionLost.load(); }
 
 	// Delivers event to window as if the display had sent it (geometry in
 	// units; MouseDown gets its click count here).
@@ -158,6 +161,7 @@ private:
 	float fScale = 1;
 	IntRect fScreen;
 	bool fBackendLost = false;	// server thread only
+	std::atomic<bool> fConnectionLost{false};
 
 	// Guards the window table and the hook; held while a client is called.
 	mutable std::mutex fLock;
