@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include <AppDefs.h>
+#include <DisplayServer.h>
 #include <Button.h>
 #include <Font.h>
 #include <Invoker.h>
@@ -136,6 +137,7 @@ int32
 BAlert::Go()
 {
 	std::shared_ptr<Outcome> outcome = fOutcome;
+	BMessenger alert(this);
 	Show();
 	if (Thread() < 0) {
 		// No thread for the alert: nobody can answer it.
@@ -143,8 +145,19 @@ BAlert::Go()
 		return -1;
 	}
 	// From here on the alert may delete itself at any moment.
+	kserver::DisplayServer& server = kserver::DisplayServer::Default();
 	std::unique_lock<std::mutex> lock(outcome->lock);
-	outcome->changed.wait(lock, [&outcome] { return outcome->done; });
+	while (!outcome->changed.wait_for(lock, std::chrono::milliseconds(100),
+			[&outcome] { return outcome->done; })) {
+		// Without a display nobody can answer: give up, so that the
+		// program can end.
+		if (server.IsConnectionLost()) {
+			outcome->done = true;
+			lock.unlock();
+			alert.SendMessage(B_QUIT_REQUESTED);
+			return -1;
+		}
+	}
 	return outcome->which;
 }
 

@@ -11,7 +11,8 @@
 //
 // Go() shows the alert centred on the screen and blocks its caller until a
 // button is chosen, then returns the button's index; -1 when the alert was
-// closed without one (the application quitting it). Either way the alert
+// closed without one (the application quitting it, or the display going
+// away so that nobody can answer). Either way the alert
 // deletes itself: do not use the pointer after Go. Go(BInvoker*) returns
 // at once and sends the invoker's message, with "which" (int32) added,
 // when a button is chosen; the alert takes the invoker.

@@ -193,3 +193,15 @@ TEST_F(ControlsEndToEndTest, AMenuAndAnAlertAnswerTheMouseAndTheKeyboard)
 	EXPECT_EQ(Line(), "quit");
 	EXPECT_EQ(fDemo.Wait(10000), 0);
 }
+
+
+TEST_F(ControlsEndToEndTest, AnAlertWaitingWhenTheDisplayGoesLetsTheProgramEnd)
+{
+	X("xdotool mousemove 300 200 key F10 Down Return");
+	EXPECT_EQ(Line().rfind("alert-button 0 ", 0), 0u);
+	EXPECT_EQ(Line().rfind("alert-button 1 ", 0), 0u);
+	X("xdotool search --sync --onlyvisible --name '^Question$'");
+	fX.Stop();
+	EXPECT_EQ(Line(), "alert -1");
+	EXPECT_EQ(fDemo.Wait(10000), 0);
+}
