@@ -2,19 +2,16 @@
 // header and members (the window reads clipboardHasAttributes through
 // be_app), with member functions that only record what reaches the
 // application, so that a test sees exactly what a window sent it.
-// Nothing here opens windows or watches the clipboard.
+// Nothing here opens windows (the open panel is never made) or watches
+// the clipboard.
 
 #include <KestrineApp.h>
 
 #include <AppDefs.h>
+#include <FilePanel.h>
 #include <Message.h>
 
 #include "WindowTestSupport.h"
-
-// The application's open panel is never made here; the test programs link
-// no tracker kit, so this definition only completes the type for the
-// member's destructor.
-class BFilePanel {};
 
 
 KestrineApp::KestrineApp()
