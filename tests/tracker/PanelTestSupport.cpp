@@ -40,6 +40,16 @@ Unlock(const char* path, const struct stat*, int type, struct FTW*)
 }
 
 
+// Until the window has handled what came so far and what that posted (the
+// controls' messages go out by posting): as a person, who waits to see.
+void
+Settle(BFilePanel& panel)
+{
+	kestrine_test::Sync(panel.Window());
+	kestrine_test::Sync(panel.Window());
+}
+
+
 BListView*
 List(BFilePanel& panel)
 {
@@ -171,7 +181,7 @@ RefPaths(const BMessage& message)
 std::vector<std::string>
 Rows(BFilePanel& panel)
 {
-	kestrine_test::Sync(panel.Window());
+	Settle(panel);
 	std::vector<std::string> rows;
 	panel.Window()->Lock();
 	BListView* list = List(panel);
@@ -185,7 +195,7 @@ Rows(BFilePanel& panel)
 std::vector<int32>
 SelectedRows(BFilePanel& panel)
 {
-	kestrine_test::Sync(panel.Window());
+	Settle(panel);
 	std::vector<int32> rows;
 	panel.Window()->Lock();
 	BListView* list = List(panel);
@@ -199,7 +209,7 @@ SelectedRows(BFilePanel& panel)
 std::string
 Location(BFilePanel& panel)
 {
-	kestrine_test::Sync(panel.Window());
+	Settle(panel);
 	panel.Window()->Lock();
 	auto* field = dynamic_cast<BTextControl*>(panel.Window()->FindView("location"));
 	std::string text = field != nullptr ? field->Text() : "";
@@ -223,7 +233,7 @@ RowIndex(BFilePanel& panel, const std::string& text)
 void
 ClickView(BFilePanel& panel, const char* name)
 {
-	kestrine_test::Sync(panel.Window());
+	Settle(panel);
 	panel.Window()->Lock();
 	BPoint where(-100, -100);
 	if (BView* view = panel.Window()->FindView(name)) {
@@ -233,6 +243,7 @@ ClickView(BFilePanel& panel, const char* name)
 	}
 	panel.Window()->Unlock();
 	kestrine_test::Click(panel.Window(), where);
+	Settle(panel);
 }
 
 
@@ -242,6 +253,7 @@ ClickRow(BFilePanel& panel, const std::string& text, uint32 modifiers)
 	BPoint where = LockedRowPoint(panel, text);
 	kestrine_test::MouseDown(panel.Window(), where, B_PRIMARY_MOUSE_BUTTON, 0, modifiers);
 	kestrine_test::MouseUp(panel.Window(), where, 0, modifiers);
+	Settle(panel);
 }
 
 
@@ -254,6 +266,7 @@ DoubleClickRow(BFilePanel& panel, const std::string& text)
 	kestrine_test::MouseUp(panel.Window(), where, when + 1000);
 	kestrine_test::MouseDown(panel.Window(), where, B_PRIMARY_MOUSE_BUTTON, when + 100000);
 	kestrine_test::MouseUp(panel.Window(), where, when + 101000);
+	Settle(panel);
 }
 
 
@@ -261,6 +274,7 @@ void
 Key(BFilePanel& panel, const char* bytes, uint32 modifiers)
 {
 	kestrine_test::KeyDown(panel.Window(), bytes, modifiers);
+	Settle(panel);
 }
 
 

@@ -63,7 +63,8 @@ std::vector<int32> SelectedRows(BFilePanel& panel);
 std::string Location(BFilePanel& panel);
 int32 RowIndex(BFilePanel& panel, const std::string& text);
 
-// Input as a user gives it, in the panel's window.
+// Input as a user gives it, in the panel's window; each returns once the
+// window has answered it.
 void ClickView(BFilePanel& panel, const char* name);
 void ClickRow(BFilePanel& panel, const std::string& text, uint32 modifiers = 0);
 void DoubleClickRow(BFilePanel& panel, const std::string& text);
