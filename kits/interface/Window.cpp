@@ -16,6 +16,7 @@
 
 #include "MenuKey.h"
 #include "WindowCanvas.h"
+#include "WindowThread.h"
 #include "WindowServerLink.h"
 
 // The display server speaks the kit's values.
@@ -243,6 +244,7 @@ BWindow::MessageReceived(BMessage* message)
 void
 BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 {
+	BPrivate::SetWindowOfCurrentThread(this);
 	bool forWindow = handler == this || handler == nullptr;
 	switch (message->what) {
 		case B_MOUSE_DOWN:
