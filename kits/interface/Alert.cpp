@@ -17,6 +17,7 @@
 #include "AlertIcon.h"
 #include "AlertView.h"
 #include "ScreenFrame.h"
+#include "WindowThread.h"
 
 using BPrivate::AlertView;
 
@@ -146,9 +147,19 @@ BAlert::Go()
 	}
 	// From here on the alert may delete itself at any moment.
 	kserver::DisplayServer& server = kserver::DisplayServer::Default();
+	BWindow* caller = BPrivate::WindowOfCurrentThread();
 	std::unique_lock<std::mutex> lock(outcome->lock);
-	while (!outcome->changed.wait_for(lock, std::chrono::milliseconds(100),
+	while (!outcome->changed.wait_for(lock, std::chrono::milliseconds(50),
 			[&outcome] { return outcome->done; })) {
+		// The calling window handles nothing until the answer, as on the
+		// platform, but what it changed before asking is drawn.
+		if (caller != nullptr && caller->IsLocked()) {
+			lock.unlock();
+			caller->UpdateIfNeeded();
+			lock.lock();
+			if (outcome->done)
+				break;
+		}
 		// Without a display nobody can answer: give up, so that the
 		// program can end.
 		if (server.IsConnectionLost()) {

@@ -18,9 +18,9 @@
 // when a button is chosen; the alert takes the invoker.
 //
 // Threads: construct the alert and call Go in the same thread, which may
-// be any thread, a window's included: that window then handles nothing
-// until the alert is answered (its frame stays on the screen, so it is
-// never left blank), and the alert, a window of its own, never needs it.
+// be any thread, a window's included: that window then handles no message
+// until the alert is answered, but what it changed before showing the
+// alert is drawn meanwhile; the alert, a window of its own, never needs it.
 
 #include <memory>
 #include <vector>

@@ -92,11 +92,20 @@ public:
 	void MessageReceived(BMessage* message) override
 	{
 		if (message->what == 'ASK ') {
+			// A change made just before asking, as a paste adds a row.
+			SetViewColorOfTop(make_color(255, 0, 0));
 			auto* alert = new BAlert("Refresh list", "Sure?", "Yes", "No", nullptr,
 				B_WIDTH_AS_USUAL, B_WARNING_ALERT);
 			answer = alert->Go();
 		}
 		LoggingWindow::MessageReceived(message);
+	}
+
+	void SetViewColorOfTop(rgb_color color)
+	{
+		if (ChildAt(0) == nullptr)
+			AddChild(new BView(Bounds(), "top", B_FOLLOW_ALL_SIDES, B_WILL_DRAW));
+		ChildAt(0)->SetViewColor(color);
 	}
 
 	std::atomic<int32> answer{-2};
@@ -181,9 +190,15 @@ TEST_F(AlertTest, GoFromAWindowsThreadHoldsThatWindowUntilAnswered)
 	window->PostMessage('NEXT');
 	kserver::WindowId alert = WaitForDialog("Refresh list");
 	ASSERT_NE(alert, 0);
-	// The window waits in Go, as on the platform; it has not gone on.
+	// The window waits in Go, as on the platform; it has not gone on, but
+	// what it changed before asking shows.
 	EXPECT_FALSE(window->log.WaitFor('NEXT', 1, std::chrono::milliseconds(100)));
 	EXPECT_EQ(window->answer.load(), -2);
+	EXPECT_TRUE(WaitUntil([window] {
+		kserver::FrameBuffer pixels;
+		kserver::DisplayServer::Default().ReadPixels(window->ServerWindow(), &pixels);
+		return kestrine_test::PixelAt(pixels, 10, 10) == make_color(255, 0, 0);
+	}));
 
 	PressKey(alert, "\n");
 	ASSERT_TRUE(window->log.WaitFor('NEXT', 1));
