@@ -187,6 +187,9 @@ BMenuBar::_OpenTitle(int32 index, bool fromKeyboard)
 			item->Invoke();
 		return;
 	}
+	// A disabled menu does not open, and a menu already open stays.
+	if (!enabled)
+		return;
 	if (fTracking != nullptr)
 		fTracking->CloseFrom(1);
 	else {
@@ -194,8 +197,6 @@ BMenuBar::_OpenTitle(int32 index, bool fromKeyboard)
 			ConvertToScreen(Bounds()));
 	}
 	_SetHighlighted(index);
-	if (!enabled)
-		return;
 	BPoint where = ConvertToScreen(BPoint(frame.left, Bounds().bottom + 1));
 	float flipX = ConvertToScreen(frame.RightTop()).x + 1;
 	BPrivate::MenuView::Open(submenu, where, flipX, fTracking, fromKeyboard);

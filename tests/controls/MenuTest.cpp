@@ -358,6 +358,14 @@ TEST_F(MenuTest, ShortcutsReachTheirTargetsUnlessDisabled)
 	ClickAt(Window(), TitlePoint(2), 0, fClock);
 	Sync(fWindow);
 	EXPECT_TRUE(WaitForPopups(0).empty());
+	fWindow->Lock();
+	EXPECT_FALSE(fBar->IsTracking());
+	fWindow->Unlock();
+	// Nor does it take over from an open one the pointer passes.
+	kserver::WindowId edit = OpenTitle(1);
+	MoveTo(Window(), TitlePoint(2));
+	Sync(fWindow);
+	EXPECT_EQ(WaitForPopups(1), std::vector<kserver::WindowId>{edit});
 }
 
 
