@@ -157,8 +157,11 @@ BFilePanel::SetPanelDirectory(const BEntry* directory)
 void
 BFilePanel::SetPanelDirectory(const char* path)
 {
-	if (path != nullptr)
-		fWindow->PostDirectory(path);
+	if (path == nullptr)
+		return;
+	// As the platform's paths are: relative to the working directory.
+	fWindow->PostDirectory(path[0] == '/' ? std::string(path)
+		: WorkingDirectory() + "/" + path);
 }
 
 

@@ -114,8 +114,9 @@ public:
 	void SetButtonLabel(file_panel_button button, const char* label);
 
 	// Shows that directory (a path names it even when it does not exist:
-	// the panel then shows the error row). Asynchronous: the window reads
-	// it in its own thread.
+	// the panel then shows the error row; a relative path starts at the
+	// working directory). Asynchronous: the window reads it in its own
+	// thread.
 	void SetPanelDirectory(const entry_ref* directory);
 	void SetPanelDirectory(const BEntry* directory);
 	void SetPanelDirectory(const char* path);

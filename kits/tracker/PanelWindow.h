@@ -45,7 +45,7 @@ public:
 	void DispatchMessage(BMessage* message, BHandler* handler) override;
 	void MessageReceived(BMessage* message) override;
 
-	// From any thread.
+	// From any thread. path: absolute (it is normalized here).
 	void PostDirectory(const std::string& path);
 	void PostRefresh();
 	void PostButtonLabel(bool openButton, const char* label);
