@@ -243,14 +243,16 @@ FileWindow::_AttributeRowAt(int32 index) const
 }
 
 
-void
+AttributeItem*
 FileWindow::_AppendAttributeRow(const Attribute* record)
 {
 	if (rowCount <= 0)
 		ClearList();
-	listView->AddItem(new AttributeItem(record, AttrNoError, LittleEndian, DataViewDefault,
-		TypeViewDefault));
+	auto* row = new AttributeItem(record, AttrNoError, LittleEndian, DataViewDefault,
+		TypeViewDefault);
+	listView->AddItem(row);
 	rowCount++;
+	return row;
 }
 
 

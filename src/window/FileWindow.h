@@ -112,8 +112,8 @@ private:
 
 	// The attribute row at index, or nullptr for a text row or no row.
 	AttributeItem* _AttributeRowAt(int32 index) const;
-	// Appends a row for record; a text row gives way to it.
-	void _AppendAttributeRow(const Attribute* record);
+	// Appends a row for record and returns it; a text row gives way to it.
+	AttributeItem* _AppendAttributeRow(const Attribute* record);
 	// Takes the attribute row at index out and deletes it; the last one
 	// leaves the placeholder behind.
 	void _RemoveAttributeRow(int32 index);

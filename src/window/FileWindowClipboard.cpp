@@ -3,6 +3,10 @@
 
 #include "FileWindow.h"
 
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
 #include <Alert.h>
 #include <Clipboard.h>
 #include <ListView.h>
@@ -21,6 +25,14 @@ bool
 WroteWhole(ssize_t written, uint32 size)
 {
 	return written >= 0 && static_cast<uint64>(written) == size;
+}
+
+
+// Names are compared byte for byte.
+std::string
+Key(const BString& name)
+{
+	return std::string(name.String(), static_cast<size_t>(name.Length()));
 }
 
 }	// namespace
@@ -141,27 +153,37 @@ FileWindow::PasteNodeAttribs()
 	}
 
 	std::unique_ptr<BNode> node = GetNode();
+
+	// The attribute rows by name, in list order, kept in step with the rows
+	// this paste adds and removes: each record finds its namesakes without
+	// comparing it with every row.
+	std::unordered_map<std::string, std::vector<AttributeItem*>> rowsByName;
+	for (int32 i = 0; i < listView->CountItems(); i++) {
+		if (AttributeItem* row = _AttributeRowAt(i); row != nullptr)
+			rowsByName[Key(row->Record()->name)].push_back(row);
+	}
+
 	for (std::unique_ptr<Attribute>& record : records) {
+		const std::string key = Key(record->name);
 		bool write = true;
 		// Rows the user agreed to replace; they leave the list only once the
 		// write has succeeded, so a failed write keeps what the node holds.
-		std::vector<BListItem*> replaced;
-		for (int32 i = 0; i < listView->CountItems(); i++) {
-			AttributeItem* row = _AttributeRowAt(i);
-			if (row == nullptr || row->Record()->name != record->name)
-				continue;
-			BString prompt("You're going to paste an attribute named \n\n");
-			prompt << record->name;
-			prompt << "\n\nSince there's already one attribute with the same name, if you "
-				"continue the existing attribute will be replaced with this one. Otherwise, "
-				"you can skip this attribute and proceed with the next.";
-			auto* alert = new BAlert("PasteExists", prompt.String(), "Continue", "Skip",
-				nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
-			if (alert->Go() == 0) {
-				replaced.push_back(row);
-				write = true;
-			} else {
-				write = false;
+		std::vector<AttributeItem*> replaced;
+		if (auto found = rowsByName.find(key); found != rowsByName.end()) {
+			for (AttributeItem* row : found->second) {
+				BString prompt("You're going to paste an attribute named \n\n");
+				prompt << record->name;
+				prompt << "\n\nSince there's already one attribute with the same name, if "
+					"you continue the existing attribute will be replaced with this one. "
+					"Otherwise, you can skip this attribute and proceed with the next.";
+				auto* alert = new BAlert("PasteExists", prompt.String(), "Continue", "Skip",
+					nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+				if (alert->Go() == 0) {
+					replaced.push_back(row);
+					write = true;
+				} else {
+					write = false;
+				}
 			}
 		}
 
@@ -169,9 +191,13 @@ FileWindow::PasteNodeAttribs()
 			ssize_t written = node->WriteAttr(record->name.String(), record->type, 0,
 				record->data, record->size);
 			if (WroteWhole(written, record->size)) {
-				_AppendAttributeRow(record.get());
-				for (BListItem* row : replaced)
+				AttributeItem* added = _AppendAttributeRow(record.get());
+				std::vector<AttributeItem*>& namesakes = rowsByName[key];
+				for (AttributeItem* row : replaced) {
+					namesakes.erase(std::find(namesakes.begin(), namesakes.end(), row));
 					_RemoveAttributeRow(listView->IndexOf(row));
+				}
+				namesakes.push_back(added);
 			} else {
 				ShowErrorMessage("Error writing attribute");
 			}
