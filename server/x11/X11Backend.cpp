@@ -112,8 +112,14 @@ public:
 	void DispatchPending() override;
 	void Flush() override
 	{
-		if (fDisplay != nullptr && !fLost)
-			XFlush(fDisplay);
+		if (fDisplay == nullptr || fLost)
+			return;
+		XFlush(fDisplay);
+		// XFlush also reads what has arrived into Xlib's queue, where the
+		// server's poll() on the socket no longer sees it (a selection
+		// owner's answer then waited for the next unrelated event).
+		if (XEventsQueued(fDisplay, QueuedAlready) > 0)
+			DispatchPending();
 	}
 
 	status_t CreateWindow(WindowId window, const WindowSpec& spec,
