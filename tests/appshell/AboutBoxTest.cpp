@@ -3,7 +3,6 @@
 // arguments) with the web-site address as its one argument.
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -93,6 +92,25 @@ ClickButton(BAlert* alert, int32 index)
 }
 
 
+// "Compiled: hh:mm:ss Mmm dd yyyy", the day padded by a space.
+bool
+IsBuildStamp(const std::string& line)
+{
+	const std::string shape = "Compiled: 99:99:99 MMM _9 9999";
+	if (line.size() != shape.size())
+		return false;
+	for (size_t i = 0; i < shape.size(); i++) {
+		bool digit = line[i] >= '0' && line[i] <= '9';
+		if ((shape[i] == '9' && !digit) || (shape[i] == '_' && !digit && line[i] != ' ')
+			|| (std::string("9_M").find(shape[i]) == std::string::npos && line[i] != shape[i]))
+			return false;
+	}
+	const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+	size_t month = months.find(line.substr(19, 3));
+	return month != std::string::npos && month % 3 == 0 && line[22] == ' ';
+}
+
+
 std::vector<std::string>
 Lines(const std::string& text)
 {
@@ -129,10 +147,7 @@ TEST_F(AboutBoxTest, ShowsTheAboutTextAndOnlyWebSiteStartsTheHandler)
 	EXPECT_EQ(lines[4], "");
 	EXPECT_EQ(lines[5], kLicenceParagraph);
 	EXPECT_EQ(lines[6], "");
-	EXPECT_TRUE(std::regex_match(lines[7],
-		std::regex("Compiled: [0-2][0-9]:[0-5][0-9]:[0-6][0-9] "
-			"(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 1-3][0-9] [0-9]{4}")))
-		<< lines[7];
+	EXPECT_TRUE(IsBuildStamp(lines[7])) << lines[7];
 
 	ClickButton(alert, 1);
 	// Handled only once the box is gone: the loop waited for it.
