@@ -68,6 +68,9 @@ protected:
 
 	static void TearDownTestSuite()
 	{
+		// Closed before the X server goes, so that it is not lost.
+		if (sX != nullptr && sX->IsRunning())
+			kserver::DisplayServer::Default().Shutdown();
 		delete sX;
 		sX = nullptr;
 	}

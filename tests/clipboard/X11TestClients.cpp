@@ -158,7 +158,8 @@ X11ClipboardLoop::_Run()
 		fClipboard->CheckDeadlines(system_time());
 		drain();
 		XFlush(fDisplay);
-		if (ran)
+		// XFlush may read events into Xlib's queue, out of poll()'s sight.
+		if (ran || XEventsQueued(fDisplay, QueuedAlready) > 0)
 			continue;
 
 		bigtime_t deadline = fClipboard->NextDeadline();
