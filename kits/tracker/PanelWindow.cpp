@@ -93,7 +93,6 @@ PanelWindow::_BuildViews(bool multipleSelection)
 	fParentButton->GetPreferredSize(&width, &height);
 	fParentButton->ResizeTo(width, height);
 	fParentButton->MoveTo(kMargin, kMargin);
-	background->AddChild(fParentButton);
 	float rowHeight = height;
 
 	float fieldHeight = 0;
@@ -105,7 +104,6 @@ PanelWindow::_BuildViews(bool multipleSelection)
 	fLocation->ResizeTo(bounds.right - kMargin - left, fieldHeight);
 	fLocation->MoveTo(left, kMargin + std::max(0.0f, (rowHeight - fieldHeight) / 2));
 	fLocation->SetDivider(fLocation->StringWidth("Location:") + 8);
-	background->AddChild(fLocation);
 
 	float buttonTop = bounds.bottom - kMargin - rowHeight;
 	auto placeRight = [&](BButton* button, float right) {
@@ -114,7 +112,6 @@ PanelWindow::_BuildViews(bool multipleSelection)
 		w = std::max(w, 80.0f);
 		button->ResizeTo(w, rowHeight);
 		button->MoveTo(right - w, buttonTop);
-		background->AddChild(button);
 		return right - w;
 	};
 	fOpenButton = new BButton(BRect(0, 0, 10, 10), "open", "Open", new BMessage(kMsgOpen),
@@ -131,7 +128,6 @@ PanelWindow::_BuildViews(bool multipleSelection)
 	fHiddenButton->SetLabel(kShowHiddenLabel);
 	fHiddenButton->ResizeTo(width, rowHeight);
 	fHiddenButton->MoveTo(kMargin, buttonTop);
-	background->AddChild(fHiddenButton);
 
 	float listTop = kMargin + rowHeight + kMargin;
 	float listBottom = buttonTop - kMargin;
@@ -140,9 +136,16 @@ PanelWindow::_BuildViews(bool multipleSelection)
 		B_FOLLOW_ALL_SIDES);
 	fList->SetInvocationMessage(new BMessage(kMsgInvoked));
 	fScrollView = new BScrollView("entries scroll", fList, B_FOLLOW_ALL_SIDES, 0, false, true);
-	background->AddChild(fScrollView);
 	fScrollView->MoveTo(kMargin, listTop);
 	fScrollView->ResizeTo(bounds.right - 2 * kMargin, listBottom - listTop);
+
+	// In the order Tab goes: the field, the list, then the buttons.
+	background->AddChild(fParentButton);
+	background->AddChild(fLocation);
+	background->AddChild(fScrollView);
+	background->AddChild(fHiddenButton);
+	background->AddChild(fCancelButton);
+	background->AddChild(fOpenButton);
 	fList->MakeFocus(true);
 }
 

@@ -212,6 +212,36 @@ TEST_F(FilePanelTest, OpenSendsEverySelectedEntryAndHides)
 }
 
 
+TEST_F(FilePanelTest, WorksFromTheKeyboardAlone)
+{
+	BFilePanel& panel = Open();
+	TypePath(panel, Path("beta"));
+	ASSERT_EQ(Rows(panel), Strings{"inner.txt"});
+	Key(panel, "\x1e", B_COMMAND_KEY);
+	// From the field Tab goes to the list; End picks the last row, Enter
+	// opens it.
+	Key(panel, "l", B_COMMAND_KEY);
+	Key(panel, "\t");
+	Key(panel, "\x04");
+	EXPECT_EQ(SelectedRows(panel), std::vector<int32>{7});
+	Key(panel, "\n");
+	ASSERT_TRUE(fTarget->WaitFor(B_REFS_RECEIVED, 1));
+	EXPECT_EQ(RefPaths(fTarget->Of(B_REFS_RECEIVED)[0]), Strings{Path("zeta.txt")});
+
+	// Shift+Down extends the selection; Tab on to Cancel, and Space on it.
+	panel.Show();
+	Key(panel, "\x01");
+	Key(panel, "\x1f", B_SHIFT_KEY);
+	EXPECT_EQ(SelectedRows(panel), (std::vector<int32>{0, 1}));
+	Key(panel, "\t");
+	Key(panel, "\t");
+	Key(panel, " ");
+	ASSERT_TRUE(fTarget->WaitFor(B_CANCEL, 1));
+	EXPECT_FALSE(panel.IsShowing());
+	EXPECT_EQ(fTarget->Of(B_REFS_RECEIVED).size(), 1u);
+}
+
+
 TEST_F(FilePanelTest, OpenWithADirectoryOpensItAsANodeWhenDirectoriesMayBeChosen)
 {
 	struct Case {
