@@ -58,8 +58,15 @@ ReadPanelDirectory(const std::string& path, HiddenEntries hidden,
 			continue;
 		PanelEntry entry;
 		BEntry node(&ref);
-		if (node.GetStat(&entry.st) != B_OK)
+		status_t statStatus = node.GetStat(&entry.st);
+		if (statStatus == B_ENTRY_NOT_FOUND)
 			continue;
+		// Names without their nodes (a directory that may be read but not
+		// searched) make the directory one that cannot be read.
+		if (statStatus != B_OK) {
+			entries->clear();
+			return statStatus;
+		}
 		if (S_ISDIR(entry.st.st_mode)) {
 			entry.flavor = B_DIRECTORY_NODE;
 			entry.enterable = true;

@@ -25,8 +25,9 @@ struct PanelEntry {
 enum class HiddenEntries { Hide, Show };
 
 // Fills entries from the directory at path. B_OK, or why the directory
-// could not be read (entries are then empty). Names that start with a dot
-// are hidden entries. An entry that goes away while it is read is left out.
+// could not be read (entries are then empty), also when its entries can be
+// named but not looked at. Names that start with a dot are hidden entries.
+// An entry that goes away while it is read is left out.
 status_t ReadPanelDirectory(const std::string& path, HiddenEntries hidden,
 	std::vector<PanelEntry>* entries);
 

@@ -325,6 +325,14 @@ TEST_F(FilePanelTest, AnUnreadableDirectoryShowsAnErrorRow)
 	Key(panel, "\x1e", B_COMMAND_KEY);
 	EXPECT_EQ(RowIndex(panel, "locked/"), 4);
 	EXPECT_EQ(SelectedRows(panel), std::vector<int32>{4});
+
+	// Names that can be read but not looked up count as unreadable too.
+	ASSERT_TRUE(fTree.Directory("names-only"));
+	ASSERT_TRUE(fTree.File("names-only/a"));
+	ASSERT_EQ(chmod(Path("names-only").c_str(), 0444), 0);
+	TypePath(panel, Path("names-only"));
+	EXPECT_EQ(Rows(panel), Strings{"Cannot read \"" + Path("names-only")
+		+ "\": Permission denied"});
 }
 
 
