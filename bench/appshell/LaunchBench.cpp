@@ -1,0 +1,213 @@
+// A second start that hands one path to the running instance, timed until
+// the node's window is mapped, beside the cold start of that instance in
+// the same run (both on Xvfb, without a window manager). Reports the ratio
+// forwarded / cold (goal: at most 0.5).
+
+#include <benchmark/benchmark.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "XvfbServer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Watches the top-level windows of a display for one that is mapped with a
+// given title. Selected before the program starts, so no map is missed.
+class MapWatcher {
+public:
+	explicit MapWatcher(const std::string& display)
+		:
+		fDisplay(XOpenDisplay(display.c_str()))
+	{
+		if (fDisplay != nullptr)
+			XSelectInput(fDisplay, DefaultRootWindow(fDisplay), SubstructureNotifyMask);
+	}
+
+	~MapWatcher()
+	{
+		if (fDisplay != nullptr)
+			XCloseDisplay(fDisplay);
+	}
+
+	bool IsOpen() const { return fDisplay != nullptr; }
+
+	// The moment the window titled title was mapped (or had that title
+	// once mapped); false if that did not happen within limit.
+	bool WaitForMapped(const std::string& title, std::chrono::milliseconds limit,
+		Clock::time_point* when)
+	{
+		auto deadline = Clock::now() + limit;
+		while (Clock::now() < deadline) {
+			while (XPending(fDisplay) > 0) {
+				XEvent event;
+				XNextEvent(fDisplay, &event);
+				Window window = 0;
+				if (event.type == MapNotify) {
+					window = event.xmap.window;
+					// A title set after the map arrives as a property change.
+					XSelectInput(fDisplay, window, PropertyChangeMask);
+				} else if (event.type == PropertyNotify)
+					window = event.xproperty.window;
+				if (window != 0 && _TitleOf(window) == title) {
+					*when = Clock::now();
+					return true;
+				}
+			}
+			pollfd poller = {ConnectionNumber(fDisplay), POLLIN, 0};
+			poll(&poller, 1, 20);
+		}
+		return false;
+	}
+
+private:
+	std::string _TitleOf(Window window)
+	{
+		XTextProperty property = {};
+		std::string title;
+		if (XGetWMName(fDisplay, window, &property) != 0 && property.value != nullptr) {
+			title.assign(reinterpret_cast<const char*>(property.value), property.nitems);
+			XFree(property.value);
+		}
+		return title;
+	}
+
+	Display* fDisplay;
+};
+
+
+pid_t
+Spawn(const std::string& path, const std::string& display, const std::string& runtime)
+{
+	pid_t pid = fork();
+	if (pid == 0) {
+		setenv("DISPLAY", display.c_str(), 1);
+		setenv("KESTRINE_DISPLAY_BACKEND", "x11", 1);
+		setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+		execl(KESTRINE_BINARY, KESTRINE_BINARY, path.c_str(), static_cast<char*>(nullptr));
+		_exit(127);
+	}
+	return pid;
+}
+
+
+struct Round {
+	double coldSeconds = -1;
+	double forwardedSeconds = -1;
+};
+
+
+// One instance started cold on one node, then a second start on another
+// node; the instance is ended afterwards.
+Round
+LaunchRound(const std::string& display, const std::filesystem::path& root, int index)
+{
+	Round round;
+	std::filesystem::path runtime = root / ("runtime" + std::to_string(index));
+	std::filesystem::create_directories(runtime);
+	std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+	std::string first = (root / ("first" + std::to_string(index))).string();
+	std::string second = (root / ("second" + std::to_string(index))).string();
+	std::ofstream(first).put('\n');
+	std::ofstream(second).put('\n');
+
+	MapWatcher watcher(display);
+	if (!watcher.IsOpen())
+		return round;
+
+	Clock::time_point start = Clock::now();
+	Clock::time_point mapped;
+	pid_t instance = Spawn(first, display, runtime.string());
+	if (instance > 0 && watcher.WaitForMapped("Attributes of " + first, std::chrono::seconds(20),
+			&mapped)) {
+		round.coldSeconds = std::chrono::duration<double>(mapped - start).count();
+
+		start = Clock::now();
+		pid_t forwarder = Spawn(second, display, runtime.string());
+		if (forwarder > 0 && watcher.WaitForMapped("Attributes of " + second,
+				std::chrono::seconds(20), &mapped)) {
+			round.forwardedSeconds = std::chrono::duration<double>(mapped - start).count();
+		}
+		if (forwarder > 0) {
+			int status;
+			waitpid(forwarder, &status, 0);
+		}
+	}
+	if (instance > 0) {
+		kill(instance, SIGTERM);
+		int status;
+		waitpid(instance, &status, 0);
+	}
+	return round;
+}
+
+
+double
+Median(std::vector<double> values)
+{
+	std::sort(values.begin(), values.end());
+	return values.empty() ? 0 : values[values.size() / 2];
+}
+
+
+void
+BM_ForwardedOpenBesideColdStart(benchmark::State& state)
+{
+	kestrine_test::XvfbServer xvfb;
+	if (!kestrine_test::HaveXTools() || xvfb.Start() != B_OK) {
+		state.SkipWithError("Xvfb is not available");
+		return;
+	}
+	std::string pattern = (std::filesystem::temp_directory_path() / "kestrine-launch-XXXXXX")
+		.string();
+	if (mkdtemp(pattern.data()) == nullptr) {
+		state.SkipWithError("no temporary directory");
+		return;
+	}
+	std::filesystem::path root = pattern;
+
+	// Warm the page cache and the font caches.
+	LaunchRound(xvfb.Display(), root, 0);
+
+	std::vector<double> cold;
+	std::vector<double> forwarded;
+	int index = 1;
+	for (auto _ : state) {
+		Round round = LaunchRound(xvfb.Display(), root, index++);
+		if (round.coldSeconds < 0 || round.forwardedSeconds < 0) {
+			state.SkipWithError("a window did not appear");
+			break;
+		}
+		state.SetIterationTime(round.forwardedSeconds);
+		cold.push_back(round.coldSeconds);
+		forwarded.push_back(round.forwardedSeconds);
+	}
+	std::error_code ignored;
+	std::filesystem::remove_all(root, ignored);
+
+	double coldMedian = Median(cold);
+	double forwardedMedian = Median(forwarded);
+	state.counters["cold_start_ms"] = coldMedian * 1000;
+	state.counters["forwarded_open_ms"] = forwardedMedian * 1000;
+	state.counters["forwarded_to_cold"] = coldMedian > 0 ? forwardedMedian / coldMedian : 0;
+}
+
+}	// namespace
+
+BENCHMARK(BM_ForwardedOpenBesideColdStart)->UseManualTime()->Iterations(15)
+	->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
