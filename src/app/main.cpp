@@ -2,6 +2,7 @@
 // to the application object and runs it.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -65,6 +66,16 @@ main(int argc, char** argv)
 			return 2;
 		}
 		arguments.push_back(argument);
+	}
+
+	// Without a display the program would run unseen and never end; the
+	// display server's headless backend is there only when asked for.
+	const char* display = getenv("DISPLAY");
+	const char* backend = getenv("KESTRINE_DISPLAY_BACKEND");
+	if ((display == nullptr || display[0] == '\0')
+		&& (backend == nullptr || strcmp(backend, "headless") != 0)) {
+		fprintf(stderr, "%s: cannot start: no display (DISPLAY is not set)\n", program);
+		return 1;
 	}
 
 	BApplication::SetAppFlags(B_SINGLE_LAUNCH);

@@ -32,14 +32,14 @@ struct Output {
 
 
 // Runs command through the shell, standard error joined to the output,
-// with no display to fall back on.
+// without a display (the headless one, unless backend says otherwise).
 Output
-RunShell(const std::string& command)
+RunShell(const std::string& command, const std::string& backend = "headless")
 {
 	kestrine_test::Subprocess process;
 	Output output;
 	if (process.Start({"/bin/sh", "-c", command + " 2>&1"},
-			{"DISPLAY=", "KESTRINE_DISPLAY_BACKEND=headless"}) != B_OK)
+			{"DISPLAY=", "KESTRINE_DISPLAY_BACKEND=" + backend}) != B_OK)
 		return output;
 	for (std::string line; process.ReadLine(&line, 20000);)
 		output.lines.push_back(line);
@@ -86,6 +86,12 @@ TEST(CommandLineTest, OptionsAreAnsweredAndMisuseIsReported)
 			EXPECT_EQ(output.lines.size(), 1u);
 		}
 	}
+
+	// Nothing to show windows on: said at once rather than running unseen.
+	Output output = RunShell(kestrine + " some-file", "");
+	EXPECT_EQ(output.status, 1);
+	EXPECT_EQ(output.lines,
+		std::vector<std::string>{kestrine + ": cannot start: no display (DISPLAY is not set)"});
 }
 
 
