@@ -9,6 +9,7 @@
 #include <MenuItem.h>
 #include <Message.h>
 #include <Roster.h>
+#include <Window.h>
 
 #include "AboutSettings.h"
 #include "FileWindow.h"
