@@ -5,16 +5,20 @@
 const screen_id B_MAIN_SCREEN_ID = {0};
 
 
+// A screen is valid only when the display the program asked for opened:
+// the server falls back to headless so the kits keep working, but nothing
+// would be seen.
 BScreen::BScreen(screen_id id)
 	:
-	fValid(id.id == B_MAIN_SCREEN_ID.id)
+	fValid(id.id == B_MAIN_SCREEN_ID.id
+		&& kserver::DisplayServer::Default().InitCheck() == B_OK)
 {
 }
 
 
 BScreen::BScreen(BWindow*)
 	:
-	fValid(true)
+	fValid(kserver::DisplayServer::Default().InitCheck() == B_OK)
 {
 }
 

@@ -18,6 +18,7 @@ public:
 	explicit BScreen(screen_id id = B_MAIN_SCREEN_ID);
 	explicit BScreen(BWindow* window);
 
+	// False when the display could not be opened.
 	bool IsValid() const { return fValid; }
 	// In units, from 0, 0: what a window frame may cover.
 	BRect Frame() const;

@@ -10,6 +10,7 @@
 #include <Application.h>
 #include <Errors.h>
 #include <Roster.h>
+#include <Screen.h>
 
 #include "KestrineApp.h"
 
@@ -75,6 +76,12 @@ main(int argc, char** argv)
 	if ((display == nullptr || display[0] == '\0')
 		&& (backend == nullptr || strcmp(backend, "headless") != 0)) {
 		fprintf(stderr, "%s: cannot start: no display (DISPLAY is not set)\n", program);
+		return 1;
+	}
+
+	if (!BScreen().IsValid()) {
+		fprintf(stderr, "%s: cannot start: cannot open display '%s'\n", program,
+			display != nullptr ? display : "");
 		return 1;
 	}
 

@@ -92,6 +92,13 @@ TEST(CommandLineTest, OptionsAreAnsweredAndMisuseIsReported)
 	EXPECT_EQ(output.status, 1);
 	EXPECT_EQ(output.lines,
 		std::vector<std::string>{kestrine + ": cannot start: no display (DISPLAY is not set)"});
+
+	// A display that cannot be opened is said too, rather than running
+	// unseen on the headless fallback.
+	output = RunShell("DISPLAY=:4095 " + kestrine + " some-file", "");
+	EXPECT_EQ(output.status, 1);
+	EXPECT_EQ(output.lines,
+		std::vector<std::string>{kestrine + ": cannot start: cannot open display ':4095'"});
 }
 
 
