@@ -20,6 +20,7 @@
 #include <Menu.h>
 #include <MenuBar.h>
 #include <MenuItem.h>
+#include <Messenger.h>
 #include <StringItem.h>
 
 #include <AttributeItem.h>
@@ -326,8 +327,9 @@ void
 StopApp()
 {
 	sQuitting = true;
+	// A messenger: the application may be gone before a post returns.
 	if (KestrineApp* app = sApp.load(); app != nullptr)
-		app->PostMessage(B_QUIT_REQUESTED);
+		BMessenger(app).SendMessage(B_QUIT_REQUESTED);
 	if (sAppThread.joinable())
 		sAppThread.join();
 }
