@@ -185,7 +185,7 @@ FileWindow::Refresh()
 		} else {
 			type = info.type;
 			size = static_cast<uint32>(info.size);
-			buffer = std::make_unique<uint8[]>(size);
+			buffer = std::make_unique_for_overwrite<uint8[]>(size);
 			ssize_t read = node->ReadAttr(name, 0, 0, buffer.get(), size);
 			if (read < 0 || static_cast<size_t>(read) != size) {
 				readStatus = ReadDataError;
