@@ -462,3 +462,25 @@ TEST_F(FileWindowEditTest, WriteNodeAttribWritesWholeOrThrows)
 	EXPECT_EQ(TypedAttrs(path), (std::map<std::string, Typed>{
 		{"nothing", Typed{B_STRING_TYPE, ""}}}));
 }
+
+
+TEST_F(FileWindowEditTest, ARowPastedEarlierInTheSamePasteIsAskedAbout)
+{
+	std::string path = fDir.MakeFile("node");
+	OpenWindow window(path);
+	EnablePaste(window);
+	CommitItems({ItemMessage("twice", B_INT32_TYPE, Int32Bytes(1)),
+		ItemMessage("once", B_INT32_TYPE, Int32Bytes(2)),
+		ItemMessage("twice", B_INT32_TYPE, Int32Bytes(3))});
+
+	window.Shortcut('v');
+	AlertSeen seen;
+	ASSERT_TRUE(Answer("PasteExists", 0, &seen));
+	EXPECT_NE(seen.text.find("\n\ntwice\n\n"), std::string::npos);
+	window.Settle();
+	EXPECT_EQ(window.Rows(), (std::vector<std::string>{"once", "twice"}));
+	EXPECT_EQ(window.RowCount(), 2);
+	EXPECT_EQ(TypedAttrs(path), (std::map<std::string, Typed>{
+		{"twice", Int32(3)}, {"once", Int32(2)}}));
+	EXPECT_TRUE(VisibleAlerts().empty());
+}
