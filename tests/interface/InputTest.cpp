@@ -234,6 +234,9 @@ TEST_F(InputTest, CommandKeysRunShortcutsBeforeTheFocusView)
 	KeyDown(fWindow, "t", B_COMMAND_KEY | B_SHIFT_KEY);
 	KeyDown(fWindow, "t", B_COMMAND_KEY);
 	std::vector<Record> log = Log();
+	// The shortcut's message is posted while the key is handled, so it may
+	// queue behind the barrier of the first sync: a second one passes it.
+	Sync(fWindow);
 	EXPECT_EQ(fWindow->commands.load(), 1);
 	// The shortcut took its key; the other combination is the view's.
 	ASSERT_EQ(log.size(), 1u);
