@@ -1,6 +1,8 @@
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+
 #include "X11Owners.h"
 
-#include <X11/Xatom.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -83,7 +85,32 @@ Claim(Display* display, Window window)
 	return XGetSelectionOwner(display, clipboard) == window;
 }
 
+
+void
+AnswerThrashing(Display* display, const XSelectionRequestEvent& request, bool attributes,
+	const std::string& data)
+{
+	const Atom targetsAtom = XInternAtom(display, "TARGETS", False);
+	const Atom privateAtom = XInternAtom(display, kPrivateTarget, False);
+	const Atom textAtom = XInternAtom(display, "UTF8_STRING", False);
+	if (request.target == targetsAtom)
+		AnswerTargets(display, request, {targetsAtom, attributes ? privateAtom : textAtom});
+	else if (attributes && request.target == privateAtom)
+		AnswerBytes(display, request, privateAtom, data);
+	else if (!attributes && request.target == textAtom)
+		AnswerBytes(display, request, textAtom, "plain text from elsewhere");
+	else
+		Notify(display, request, None);
+}
+
 }	// namespace
+
+
+void
+IgnoreXErrors()
+{
+	XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+}
 
 
 // #pragma mark - HalfwayOwner
@@ -123,7 +150,7 @@ HalfwayOwner::_Run()
 	const Atom targetsAtom = XInternAtom(fDisplay, "TARGETS", False);
 	const Atom privateAtom = XInternAtom(fDisplay, kPrivateTarget, False);
 	const Atom incrAtom = XInternAtom(fDisplay, "INCR", False);
-	Window requestor = None;
+	::Window requestor = None;
 	Atom property = None;
 	size_t sent = 0;
 	int chunks = 0;
@@ -212,23 +239,6 @@ ThrashingOwner::Stop()
 
 
 void
-ThrashingOwner::_Answer(const XSelectionRequestEvent& request, bool attributes)
-{
-	const Atom targetsAtom = XInternAtom(fDisplay, "TARGETS", False);
-	const Atom privateAtom = XInternAtom(fDisplay, kPrivateTarget, False);
-	const Atom textAtom = XInternAtom(fDisplay, "UTF8_STRING", False);
-	if (request.target == targetsAtom)
-		AnswerTargets(fDisplay, request, {targetsAtom, attributes ? privateAtom : textAtom});
-	else if (attributes && request.target == privateAtom)
-		AnswerBytes(fDisplay, request, privateAtom, fData);
-	else if (!attributes && request.target == textAtom)
-		AnswerBytes(fDisplay, request, textAtom, "plain text from elsewhere");
-	else
-		Notify(fDisplay, request, None);
-}
-
-
-void
 ThrashingOwner::_Run()
 {
 	// Attributes and text by turns, ending with attributes.
@@ -249,7 +259,7 @@ ThrashingOwner::_Run()
 		}
 		XEvent event;
 		if (NextEvent(fDisplay, 1, &event) && event.type == SelectionRequest)
-			_Answer(event.xselectionrequest, attributes);
+			AnswerThrashing(fDisplay, event.xselectionrequest, attributes, fData);
 	}
 }
 

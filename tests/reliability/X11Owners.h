@@ -10,15 +10,20 @@
 //   answers every request about what it holds at that moment; after the
 //   last change it keeps serving attribute data until stopped.
 
-#include <X11/Xlib.h>
-
 #include <atomic>
 #include <string>
 #include <thread>
 
 #include <SupportDefs.h>
 
+// Xlib's own type, without its macros in every test that uses these.
+typedef struct _XDisplay Display;
+
 namespace reliability_test {
+
+// Ignores X errors in this process (requestors that went away are
+// routine); only for a process without a display server of its own.
+void IgnoreXErrors();
 
 class HalfwayOwner {
 public:
@@ -33,7 +38,7 @@ private:
 	void _Run();
 
 	Display* fDisplay = nullptr;
-	Window fWindow = None;
+	unsigned long fWindow = 0;
 	std::string fPayload;
 	int fChunks = 0;
 	std::thread fThread;
@@ -54,10 +59,9 @@ public:
 
 private:
 	void _Run();
-	void _Answer(const XSelectionRequestEvent& request, bool attributes);
 
 	Display* fDisplay = nullptr;
-	Window fWindow = None;
+	unsigned long fWindow = 0;
 	std::string fData;
 	int fChanges = 0;
 	std::thread fThread;
