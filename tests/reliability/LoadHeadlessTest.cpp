@@ -168,9 +168,14 @@ TEST_F(LoadHeadlessTest, FiftyWindowsComeAndGoWhileTheClipboardChangesAThousandT
 			ASSERT_EQ(app.Send(RefsMessage({paths[static_cast<size_t>(sent++)]}, B_REFS_RECEIVED)),
 				B_OK);
 		}
-		std::vector<FileWindow*> open = app.OpenWindows();
-		for (FileWindow* window : open) {
-			std::string path = window->nodePath.String();
+		// Read in the application thread: a window closed earlier may be
+		// gone by the time this thread would look at it.
+		std::vector<std::pair<FileWindow*, std::string>> open;
+		app.OnApp([&](KestrineApp& shell) {
+			for (FileWindow* window : shell.openWindows)
+				open.emplace_back(window, window->nodePath.String());
+		});
+		for (const auto& [window, path] : open) {
 			seen.insert(path);
 			if (static_cast<int>(seen.size() - closed.size()) > kKeptOpen
 				&& !closed.contains(path)) {
