@@ -86,7 +86,8 @@ protected:
 	}
 
 	// Connects as nobody (a child that gives up root) and sends bytes;
-	// true when the bytes went out, which the program must then ignore.
+	// true when it got through to the program, which may hang up on it
+	// before all of them are sent.
 	bool SendAsNobody(const std::string& socketPath, const std::string& bytes)
 	{
 		const passwd* nobody = getpwnam("nobody");
@@ -97,7 +98,12 @@ protected:
 			if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0
 				|| setuid(nobody->pw_uid) != 0)
 				_exit(2);
-			_exit(SendRaw(socketPath, bytes) ? 0 : 1);
+			int fd = Connect(socketPath);
+			if (fd < 0)
+				_exit(1);
+			send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+			close(fd);
+			_exit(0);
 		}
 		int status = 0;
 		return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)
