@@ -12,7 +12,7 @@ packages=(
 	fonts-dejavu-core fonts-wqy-microhei
 	# tests, benchmarks, fuzzing
 	libgtest-dev libgmock-dev libbenchmark-dev
-	clang libclang-rt-14-dev valgrind
+	clang libclang-rt-14-dev valgrind python3
 	attr xvfb xdotool xclip x11-utils x11-apps x11-xserver-utils
 	imagemagick wmctrl openbox
 	# the program at run time
