@@ -322,8 +322,13 @@ BLooper::Lock()
 status_t
 BLooper::LockWithTimeout(bigtime_t timeout)
 {
+	// Found by address, not read from this object: as on the platform,
+	// locking a looper that has already quit and been deleted fails instead
+	// of touching it (a window can quit itself between WindowAt and Lock).
 	// A waiter keeps the port alive even if the looper quits meanwhile.
-	std::shared_ptr<LooperPort> port = fPort;
+	std::shared_ptr<LooperPort> port = LooperRegistry::Default().PortForLooper(this);
+	if (port == nullptr)
+		return B_BAD_PORT_ID;
 	return port->Lock(timeout);
 }
 

@@ -15,6 +15,9 @@
 //   a short mutex of its own. From a thread that cannot be sure the looper
 //   still exists, use a BMessenger.
 // - Lock, LockWithTimeout, Unlock and IsLocked: any thread. The lock nests.
+//   Lock and LockWithTimeout find the looper by its address, so locking one
+//   that has quit and been deleted fails (B_BAD_PORT_ID) without touching
+//   it, as on the platform.
 // - AddHandler, RemoveHandler, SetPreferredHandler and Quit need the lock.
 // - Lock order: the application may lock a window while holding its own
 //   lock; a window thread never waits on another looper's lock (it posts

@@ -20,6 +20,7 @@ LooperRegistry::CreatePort(BLooper* looper)
 	std::lock_guard<std::mutex> guard(fMutex);
 	auto port = std::make_shared<LooperPort>(looper, fNextLooperId++);
 	fPorts.emplace(port->id, port);
+	fPortsByLooper[looper] = port;
 	return port;
 }
 
@@ -35,6 +36,9 @@ LooperRegistry::RemovePort(int32 id)
 			return;
 		port = std::move(found->second);
 		fPorts.erase(found);
+		auto byLooper = fPortsByLooper.find(port->looper);
+		if (byLooper != fPortsByLooper.end() && byLooper->second == port)
+			fPortsByLooper.erase(byLooper);
 	}
 	// The port may die here, outside the registry's mutex.
 }
@@ -46,6 +50,15 @@ LooperRegistry::PortFor(int32 id) const
 	std::lock_guard<std::mutex> guard(fMutex);
 	auto found = fPorts.find(id);
 	return found != fPorts.end() ? found->second : nullptr;
+}
+
+
+std::shared_ptr<LooperPort>
+LooperRegistry::PortForLooper(const BLooper* looper) const
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	auto found = fPortsByLooper.find(looper);
+	return found != fPortsByLooper.end() ? found->second : nullptr;
 }
 
 

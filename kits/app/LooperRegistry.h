@@ -33,6 +33,9 @@ public:
 	void RemovePort(int32 id);
 	// The open port with that id, or nullptr.
 	std::shared_ptr<LooperPort> PortFor(int32 id) const;
+	// The open port of the looper at that address, or nullptr; the address
+	// is only compared, never followed, so a looper that is gone is missed.
+	std::shared_ptr<LooperPort> PortForLooper(const BLooper* looper) const;
 
 	int32 AddHandler(BHandler* handler);
 	void RemoveHandler(int32 token);
@@ -53,6 +56,7 @@ private:
 
 	mutable std::mutex fMutex;
 	std::unordered_map<int32, std::shared_ptr<LooperPort>> fPorts;
+	std::unordered_map<const BLooper*, std::shared_ptr<LooperPort>> fPortsByLooper;
 	std::unordered_map<int32, HandlerEntry> fHandlers;
 	int32 fNextLooperId = 1;
 	int32 fNextToken = 1;

@@ -288,6 +288,34 @@ TEST(LooperTest, QuitFromItsOwnThreadStopsAfterTheCurrentMessage)
 }
 
 
+// The call itself is what is tested, so the sanitizer's own check of the
+// object behind a member call stays out of it; the address sanitizer still
+// sees any touch inside Lock.
+__attribute__((no_sanitize("vptr"))) status_t
+LockGoneLooper(BLooper* looper, bigtime_t timeout)
+{
+	return looper->LockWithTimeout(timeout);
+}
+
+
+TEST(LooperTest, LockingALooperThatIsGoneFailsWithoutTouchingIt)
+{
+	// A window can quit itself between the moment another thread takes its
+	// pointer and the moment it locks it; the lock must then fail.
+	Watchdog watchdog;
+	EventLog log;
+	auto lifetime = std::make_shared<Lifetime>();
+	auto looper = new TestLooper(&log, lifetime);
+	looper->Run();
+	looper->PostMessage(kQuitNow);
+	ASSERT_TRUE(lifetime->destroyed.Wait());
+	// Past the base destructor too, so that the sanitizers see any touch.
+	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	EXPECT_EQ(LockGoneLooper(looper, B_INFINITE_TIMEOUT), B_BAD_PORT_ID);
+	EXPECT_EQ(LockGoneLooper(looper, 1000), B_BAD_PORT_ID);
+}
+
+
 TEST(LooperTest, QuitRequestedDecidesWhetherQuitRequestedQuits)
 {
 	for (bool agree : {false, true}) {
