@@ -58,7 +58,9 @@ protected:
 
 
 // The application's alert on the screen, or nullptr. The application
-// thread is inside Go meanwhile, so the registry is read from here.
+// thread is inside Go meanwhile, so the registry is read from here. Only
+// while no answered alert may still be deleting itself: the pointers the
+// registry hands out are followed.
 BAlert*
 FindAlert()
 {
@@ -128,6 +130,7 @@ TEST_F(AboutBoxTest, ShowsTheAboutTextAndOnlyWebSiteStartsTheHandler)
 {
 	AppRunner app({fNodes.Make("node")});
 	ASSERT_TRUE(app.Drain());
+	const int32 windowsWithoutAlert = be_app->CountWindows();
 
 	app.Send(B_ABOUT_REQUESTED);
 	BAlert* alert = WaitForAlert();
@@ -152,7 +155,9 @@ TEST_F(AboutBoxTest, ShowsTheAboutTextAndOnlyWebSiteStartsTheHandler)
 	ClickButton(alert, 1);
 	// Handled only once the box is gone: the loop waited for it.
 	ASSERT_TRUE(app.Drain());
-	EXPECT_EQ(FindAlert(), nullptr);
+	// The answered alert deletes itself in its own thread; it leaves the
+	// window count first, and only then may the registry be read again.
+	EXPECT_TRUE(WaitUntil([&] { return be_app->CountWindows() == windowsWithoutAlert; }));
 
 	app.Send(B_ABOUT_REQUESTED);
 	alert = WaitForAlert();
