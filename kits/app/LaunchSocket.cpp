@@ -136,7 +136,7 @@ LaunchSocket::SocketName(const char* signature, const char* display)
 
 
 status_t
-LaunchSocket::OpenPrivateDirectory(const std::string& path, LaunchSocketFd* directory)
+LaunchSocket::OpenPrivateDirectory(const std::string& path, FileDescriptor* directory)
 {
 	if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
 		return status_from_errno(errno);
@@ -148,7 +148,7 @@ LaunchSocket::OpenPrivateDirectory(const std::string& path, LaunchSocketFd* dire
 			return B_NOT_ALLOWED;
 		return error == ENOTDIR ? B_NOT_A_DIRECTORY : status_from_errno(error);
 	}
-	LaunchSocketFd opened(fd);
+	FileDescriptor opened(fd);
 	struct stat status;
 	if (fstat(fd, &status) != 0)
 		return status_from_errno(errno);
@@ -171,7 +171,7 @@ LaunchSocket::Claim(const char* signature, const char* display)
 		return status;
 
 	std::string name = SocketName(signature, display);
-	LaunchSocketFd lock;
+	FileDescriptor lock;
 	status = _Lock(name, &lock);
 	if (status == B_OK)
 		status = _ClaimLocked(name);
@@ -215,7 +215,7 @@ LaunchSocket::_PathInDirectory(const std::string& name) const
 
 
 status_t
-LaunchSocket::_Lock(const std::string& name, LaunchSocketFd* lock) const
+LaunchSocket::_Lock(const std::string& name, FileDescriptor* lock) const
 {
 	std::string lockName = name.substr(0, name.size() - strlen(kSocketSuffix)) + kLockSuffix;
 	int fd = openat(fDirectory.Get(), lockName.c_str(),
@@ -246,7 +246,7 @@ LaunchSocket::_ClaimLocked(const std::string& name)
 
 	// Twice at most: a stale socket is removed once, then bound.
 	for (int attempt = 0; attempt < 2; attempt++) {
-		LaunchSocketFd listening(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+		FileDescriptor listening(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
 		if (!listening.IsValid())
 			return status_from_errno(errno);
 		if (bind(listening.Get(), generic, sizeof(address)) == 0) {
@@ -267,7 +267,7 @@ LaunchSocket::_ClaimLocked(const std::string& name)
 			return status_from_errno(errno);
 
 		// Taken: find out whether anyone listens.
-		LaunchSocketFd probe(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+		FileDescriptor probe(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
 		if (!probe.IsValid())
 			return status_from_errno(errno);
 		// Also bounds a connect to an instance whose backlog is full.
@@ -306,7 +306,7 @@ LaunchSocket::_RemoveSocket()
 	// Under the lock, so as not to remove the socket of an instance that
 	// is replacing this one right now. Without the lock, leave it: the
 	// next start finds it stale.
-	LaunchSocketFd lock;
+	FileDescriptor lock;
 	if (_Lock(fName, &lock) != B_OK)
 		return;
 	struct stat status;

@@ -20,7 +20,7 @@
 
 #include <string>
 
-#include <LaunchSocketFd.h>
+#include <FileDescriptor.h>
 #include <SupportDefs.h>
 
 namespace BPrivate {
@@ -54,19 +54,19 @@ public:
 	// or lets group or others in; B_NOT_A_DIRECTORY when it is something
 	// else; otherwise the failure of the system call.
 	static status_t OpenPrivateDirectory(const std::string& path,
-		LaunchSocketFd* directory);
+		FileDescriptor* directory);
 
 private:
 	// A path to name in the directory that fits a socket address whatever
 	// the directory's length: through /proc/self/fd.
 	std::string _PathInDirectory(const std::string& name) const;
-	status_t _Lock(const std::string& name, LaunchSocketFd* lock) const;
+	status_t _Lock(const std::string& name, FileDescriptor* lock) const;
 	status_t _ClaimLocked(const std::string& name);
 	void _RemoveSocket();
 
-	LaunchSocketFd fDirectory;
-	LaunchSocketFd fListening;
-	LaunchSocketFd fConnection;
+	FileDescriptor fDirectory;
+	FileDescriptor fListening;
+	FileDescriptor fConnection;
 	std::string fName;
 	// The inode of the socket this object bound, to know it again.
 	ino_t fSocketInode = 0;

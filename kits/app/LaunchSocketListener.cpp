@@ -87,7 +87,7 @@ LaunchSocketListener::_Loop()
 				usleep(10000);
 			continue;
 		}
-		LaunchSocketFd owned(connection);
+		FileDescriptor owned(connection);
 		_Serve(connection);
 	}
 }

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include <LaunchSocketFd.h>
+#include <FileDescriptor.h>
 #include <SupportDefs.h>
 
 namespace BPrivate {
@@ -49,7 +49,7 @@ private:
 	int fListeningFd;
 	Receiver fReceiver;
 	LaunchSocketLimits fLimits;
-	LaunchSocketFd fWake;
+	FileDescriptor fWake;
 	std::thread fThread;
 };
 

@@ -10,7 +10,7 @@
 #include <Path.h>
 
 #include "DirectoryRegistry.h"
-#include "FileDescriptor.h"
+#include <FileDescriptor.h>
 #include "ProcFd.h"
 
 
@@ -187,7 +187,7 @@ BDirectory::_OpenEntries()
 	if (status == B_OK)
 		status = DirectoryRegistry::Default().Register(_Descriptor(), &fDevice, &fInode);
 	if (status == B_OK) {
-		FileDescriptor fd(open(proc_fd_path(_Descriptor()).c_str(),
+		BPrivate::FileDescriptor fd(open(proc_fd_path(_Descriptor()).c_str(),
 			O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 		if (!fd.IsValid())
 			status = status_from_errno(errno);

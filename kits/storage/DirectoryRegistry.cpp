@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "FileDescriptor.h"
+#include <FileDescriptor.h>
 #include "ProcFd.h"
 
 
@@ -116,7 +116,7 @@ DirectoryRegistry::GetPath(dev_t device, ino_t directory, std::string* path)
 	status_t status = Open(device, directory, &fd);
 	if (status != B_OK)
 		return status;
-	FileDescriptor owner(fd);
+	BPrivate::FileDescriptor owner(fd);
 	struct stat st;
 	if (fstat(fd, &st) != 0 || st.st_nlink == 0)
 		return B_ENTRY_NOT_FOUND;	// removed: it has no path
@@ -146,7 +146,7 @@ DirectoryRegistry::_Reopen(const Key& key, Record& record)
 {
 	if (record.path.empty())
 		return B_ENTRY_NOT_FOUND;
-	FileDescriptor fd(open(record.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+	BPrivate::FileDescriptor fd(open(record.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 	if (!fd.IsValid())
 		return B_ENTRY_NOT_FOUND;
 	struct stat st;

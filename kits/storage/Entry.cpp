@@ -12,7 +12,7 @@
 #include <Path.h>
 
 #include "DirectoryRegistry.h"
-#include "FileDescriptor.h"
+#include <FileDescriptor.h>
 #include "ProcFd.h"
 
 // As many links as Linux follows in one path.
@@ -22,7 +22,7 @@ static constexpr int kMaxLinks = 40;
 namespace {
 
 status_t
-open_directory(const entry_ref& ref, FileDescriptor* fd)
+open_directory(const entry_ref& ref, BPrivate::FileDescriptor* fd)
 {
 	int dirFd = -1;
 	status_t status = DirectoryRegistry::Default().Open(ref.device, ref.directory,
@@ -70,7 +70,7 @@ BEntry::SetTo(const entry_ref* ref, bool traverse)
 	if (ref == nullptr || ref->name == nullptr || ref->name[0] == '\0'
 		|| strchr(ref->name, '/') != nullptr)
 		return _SetStatus(B_BAD_VALUE);
-	FileDescriptor dir;
+	BPrivate::FileDescriptor dir;
 	status_t status = open_directory(*ref, &dir);
 	if (status != B_OK)
 		return _SetStatus(status);
@@ -116,7 +116,7 @@ BEntry::GetStat(struct stat* st) const
 		return B_BAD_VALUE;
 	if (fStatus != B_OK)
 		return fStatus;
-	FileDescriptor dir;
+	BPrivate::FileDescriptor dir;
 	status_t status = open_directory(fRef, &dir);
 	if (status != B_OK)
 		return status;
@@ -247,7 +247,7 @@ status_t
 BEntry::_Traverse()
 {
 	for (int links = 0; links <= kMaxLinks; links++) {
-		FileDescriptor dir;
+		BPrivate::FileDescriptor dir;
 		status_t status = open_directory(fRef, &dir);
 		if (status != B_OK)
 			return status;

@@ -13,7 +13,7 @@
 #include <StorageDefs.h>
 
 #include "DirectoryRegistry.h"
-#include "FileDescriptor.h"
+#include <FileDescriptor.h>
 
 entry_ref::entry_ref(dev_t device, ino_t directory, const char* name)
 	:
@@ -109,7 +109,7 @@ ref_in_directory(const char* dirPath, const char* leaf, entry_ref* ref)
 		return B_NAME_TOO_LONG;
 	// The kernel resolves the directory part as realpath would, "a/../b"
 	// and links included; the leaf is left as it is.
-	FileDescriptor dir(open(dirPath, O_PATH | O_DIRECTORY | O_CLOEXEC));
+	BPrivate::FileDescriptor dir(open(dirPath, O_PATH | O_DIRECTORY | O_CLOEXEC));
 	if (!dir.IsValid())
 		return status_from_errno(errno);
 	dev_t device;

@@ -13,7 +13,7 @@
 #include <TypeConstants.h>
 
 #include "DirectoryRegistry.h"
-#include "FileDescriptor.h"
+#include <FileDescriptor.h>
 #include "ProcFd.h"
 
 // Linux never lists or returns more than these at once.
@@ -82,7 +82,7 @@ BNode::SetTo(const entry_ref* ref)
 		&dirFd);
 	if (status != B_OK)
 		return _SetStatus(status);
-	FileDescriptor dir(dirFd);
+	BPrivate::FileDescriptor dir(dirFd);
 	int fd = openat(dir.Get(), ref->name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
 	if (fd < 0)
 		return _SetStatus(status_from_errno(errno));
@@ -347,7 +347,7 @@ BNode::_SetStatus(status_t status)
 status_t
 BNode::_Adopt(int pathFd)
 {
-	FileDescriptor path(pathFd);
+	BPrivate::FileDescriptor path(pathFd);
 	struct stat st;
 	if (fstat(path.Get(), &st) != 0)
 		return status_from_errno(errno);

@@ -22,7 +22,7 @@
 
 namespace fs = std::filesystem;
 using BPrivate::LaunchSocket;
-using BPrivate::LaunchSocketFd;
+using BPrivate::FileDescriptor;
 using namespace launch_test;
 
 namespace {
@@ -149,7 +149,7 @@ TEST_F(LaunchSocketTest, OnlyAPrivateDirectoryOfOursIsUsed)
 		const fs::path path = fRoot / ("case-" + std::to_string(index++));
 		if (test.make)
 			test.make(path);
-		LaunchSocketFd directory;
+		FileDescriptor directory;
 		EXPECT_EQ(LaunchSocket::OpenPrivateDirectory(path.string(), &directory), test.status);
 		EXPECT_EQ(directory.IsValid(), test.status == B_OK);
 		struct stat status;
@@ -158,7 +158,7 @@ TEST_F(LaunchSocketTest, OnlyAPrivateDirectoryOfOursIsUsed)
 			EXPECT_EQ(status.st_mode & 0777, 0700u);
 		}
 	}
-	LaunchSocketFd directory;
+	FileDescriptor directory;
 	EXPECT_EQ(LaunchSocket::OpenPrivateDirectory((fRoot / "no/such/parent").string(), &directory),
 		B_ENTRY_NOT_FOUND);
 	if (skipped)

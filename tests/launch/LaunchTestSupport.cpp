@@ -165,7 +165,7 @@ LaunchTest::SocketPath(const std::string& display) const
 void
 LaunchTest::PlaceStaleSocket() const
 {
-	BPrivate::LaunchSocketFd directory;
+	BPrivate::FileDescriptor directory;
 	ASSERT_EQ(BPrivate::LaunchSocket::OpenPrivateDirectory(SocketDirectory(), &directory),
 		B_OK);
 	std::string path = SocketPath();

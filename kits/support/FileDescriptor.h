@@ -1,11 +1,13 @@
 #pragma once
 
-// Private to the storage kit: sole owner of a file descriptor, closed when
-// the owner goes.
+// Private to the kits: sole owner of a file descriptor, closed when the
+// owner goes.
 
 #include <unistd.h>
 
 #include <utility>
+
+namespace BPrivate {
 
 class FileDescriptor {
 public:
@@ -36,3 +38,5 @@ public:
 private:
 	int fFd = -1;
 };
+
+}	// namespace BPrivate
