@@ -22,6 +22,7 @@ stage() {
 	shift
 	local target=$1
 	shift
+	local started=$SECONDS
 	echo "=== $name: configure and build ($dir)"
 	if ! cmake -S "$top" -B "$dir" -G Ninja "${cmake_args[@]}" >"$dir.configure.log" 2>&1; then
 		cat "$dir.configure.log"
@@ -45,7 +46,7 @@ stage() {
 	local rc=${PIPESTATUS[0]}
 	local line
 	line=$(grep -E 'tests passed|No tests were found' "$dir.ctest.log" | tail -n 1)
-	summaries+=("$name: ${line:-no summary}")
+	summaries+=("$name: ${line:-no summary} ($((SECONDS - started)) s)")
 	[ "$rc" -eq 0 ] || failed=1
 }
 
@@ -56,12 +57,13 @@ stage "asan+ubsan" build-asan -DCMAKE_BUILD_TYPE=Debug \
 stage "tsan" build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	-DKESTRINE_SANITIZE=thread -DKESTRINE_BENCH=OFF -- tsan_tests -L tsan
 
+started=$SECONDS
 echo "=== fuzz: configure and build (build-fuzz)"
 if CC=clang CXX=clang++ cmake -S "$top" -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DKESTRINE_FUZZ=ON >build-fuzz.configure.log 2>&1 \
 	&& cmake --build build-fuzz -j "$jobs" >build-fuzz.build.log 2>&1; then
 	if bash fuzz/run-short.sh build-fuzz; then
-		summaries+=("fuzz: short runs passed")
+		summaries+=("fuzz: short runs passed ($((SECONDS - started)) s)")
 	else
 		summaries+=("fuzz: short runs FAILED")
 		failed=1
@@ -73,6 +75,6 @@ else
 fi
 
 echo
-echo "=== summary"
+echo "=== summary (${SECONDS} s in all)"
 printf '%s\n' "${summaries[@]}"
 exit $failed
