@@ -72,7 +72,7 @@ public:
 	virtual void Flush() = 0;
 
 	// Frames are device pixels of the content area on the screen.
-	virtual status_t CreateWindow(WindowId window, const WindowSpec& spec,
+	virtual status_t CreateWindow(WindowId window, const WindowSpec& windowSpec,
 		const IntRect& frame) = 0;
 	virtual void DestroyWindow(WindowId window) = 0;
 	virtual void SetTitle(WindowId window, const std::string& title) = 0;

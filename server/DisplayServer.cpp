@@ -276,7 +276,7 @@ DisplayServer::_Run()
 
 
 WindowId
-DisplayServer::CreateWindow(const WindowSpec& spec, WindowClient* client)
+DisplayServer::CreateWindow(const WindowSpec& windowSpec, WindowClient* client)
 {
 	WindowId id;
 	{
@@ -284,17 +284,17 @@ DisplayServer::CreateWindow(const WindowSpec& spec, WindowClient* client)
 		id = fNextId++;
 		auto entry = std::make_unique<Entry>();
 		entry->client = client;
-		entry->state.title = spec.title;
-		entry->state.frame = spec.frame;
-		entry->state.kind = spec.kind;
-		entry->state.traits = spec.traits;
+		entry->state.title = windowSpec.title;
+		entry->state.frame = windowSpec.frame;
+		entry->state.kind = windowSpec.kind;
+		entry->state.traits = windowSpec.traits;
 		fWindows.emplace(id, std::move(entry));
 		fStacking.push_back(id);
 	}
-	IntRect device = _DeviceFrame(spec.frame);
-	_Enqueue([this, id, spec, device] {
+	IntRect device = _DeviceFrame(windowSpec.frame);
+	_Enqueue([this, id, windowSpec, device] {
 		if (!fBackendLost)
-			fBackend->CreateWindow(id, spec, device);
+			fBackend->CreateWindow(id, windowSpec, device);
 	});
 	return id;
 }

@@ -84,7 +84,7 @@ public:
 	// Device pixels for a length in units (at least 1).
 	int32_t DeviceLength(float units) const;
 
-	WindowId CreateWindow(const WindowSpec& spec, WindowClient* client);
+	WindowId CreateWindow(const WindowSpec& windowSpec, WindowClient* client);
 	void DestroyWindow(WindowId window);
 	void SetTitle(WindowId window, const std::string& title);
 	void SetFrame(WindowId window, const UnitRect& frame);

@@ -167,33 +167,33 @@ BWindow::_Init(BRect frame, const char* title, window_type type, window_look loo
 	fTopView->_AttachToWindow(this);
 	fTopView->_CallAllAttached();
 
-	kserver::WindowSpec spec;
-	spec.frame = kserver::UnitRect{frame.left, frame.top, frame.right, frame.bottom};
-	spec.title = fTitle.StdString();
+	kserver::WindowSpec windowSpec;
+	windowSpec.frame = kserver::UnitRect{frame.left, frame.top, frame.right, frame.bottom};
+	windowSpec.title = fTitle.StdString();
 	if (look == B_NO_BORDER_WINDOW_LOOK)
-		spec.kind = kserver::WindowKind::Popup;
+		windowSpec.kind = kserver::WindowKind::Popup;
 	else if (feel == B_MODAL_APP_WINDOW_FEEL || feel == B_MODAL_SUBSET_WINDOW_FEEL
 		|| feel == B_MODAL_ALL_WINDOW_FEEL || look == B_MODAL_WINDOW_LOOK)
-		spec.kind = kserver::WindowKind::Dialog;
+		windowSpec.kind = kserver::WindowKind::Dialog;
 	else if (feel == B_FLOATING_APP_WINDOW_FEEL || feel == B_FLOATING_SUBSET_WINDOW_FEEL
 		|| feel == B_FLOATING_ALL_WINDOW_FEEL)
-		spec.kind = kserver::WindowKind::Utility;
+		windowSpec.kind = kserver::WindowKind::Utility;
 	if (look == B_BORDERED_WINDOW_LOOK)
-		spec.traits |= kserver::kNoBorder;
+		windowSpec.traits |= kserver::kNoBorder;
 	if (flags & B_NOT_RESIZABLE)
-		spec.traits |= kserver::kNotResizable;
+		windowSpec.traits |= kserver::kNotResizable;
 	if (flags & B_NOT_CLOSABLE)
-		spec.traits |= kserver::kNotClosable;
+		windowSpec.traits |= kserver::kNotClosable;
 	if (flags & B_NOT_MINIMIZABLE)
-		spec.traits |= kserver::kNotMinimizable;
+		windowSpec.traits |= kserver::kNotMinimizable;
 	if (flags & B_NOT_ZOOMABLE)
-		spec.traits |= kserver::kNotZoomable;
+		windowSpec.traits |= kserver::kNotZoomable;
 	if (flags & B_NOT_MOVABLE)
-		spec.traits |= kserver::kNotMovable;
+		windowSpec.traits |= kserver::kNotMovable;
 	if (flags & B_AVOID_FOCUS)
-		spec.traits |= kserver::kAvoidFocus;
+		windowSpec.traits |= kserver::kAvoidFocus;
 	fLink = std::make_unique<BPrivate::WindowServerLink>(this);
-	fServerWindow = server.CreateWindow(spec, fLink.get());
+	fServerWindow = server.CreateWindow(windowSpec, fLink.get());
 
 	BApplication::AddWindow(this, this);
 }

@@ -32,9 +32,9 @@ public:
 	void DispatchPending() override {}
 	void Flush() override {}
 
-	status_t CreateWindow(WindowId window, const WindowSpec& spec, const IntRect&) override
+	status_t CreateWindow(WindowId window, const WindowSpec& windowSpec, const IntRect&) override
 	{
-		fWindows[window] = spec;
+		fWindows[window] = windowSpec;
 		return B_OK;
 	}
 

@@ -122,7 +122,7 @@ public:
 			DispatchPending();
 	}
 
-	status_t CreateWindow(WindowId window, const WindowSpec& spec,
+	status_t CreateWindow(WindowId window, const WindowSpec& windowSpec,
 		const IntRect& frame) override;
 	void DestroyWindow(WindowId window) override;
 	void SetTitle(WindowId window, const std::string& title) override;
@@ -147,7 +147,7 @@ private:
 	struct XWin {
 		WindowId id = 0;
 		Window window = None;
-		WindowSpec spec;
+		WindowSpec windowSpec;
 		IntRect frame;	// content area, device pixels, on the root
 		bool mapped = false;
 		bool grabbed = false;
@@ -361,7 +361,7 @@ X11Backend::_Supports(Atom atom)
 
 
 status_t
-X11Backend::CreateWindow(WindowId id, const WindowSpec& spec, const IntRect& frame)
+X11Backend::CreateWindow(WindowId id, const WindowSpec& windowSpec, const IntRect& frame)
 {
 	if (fLost)
 		return B_NO_INIT;
@@ -371,7 +371,7 @@ X11Backend::CreateWindow(WindowId id, const WindowSpec& spec, const IntRect& fra
 	attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask
 		| ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask
 		| FocusChangeMask;
-	attributes.override_redirect = spec.kind == WindowKind::Popup ? True : False;
+	attributes.override_redirect = windowSpec.kind == WindowKind::Popup ? True : False;
 	attributes.border_pixel = 0;
 	unsigned long mask = CWBackPixmap | CWBitGravity | CWEventMask | CWOverrideRedirect
 		| CWBorderPixel;
@@ -385,10 +385,10 @@ X11Backend::CreateWindow(WindowId id, const WindowSpec& spec, const IntRect& fra
 	XWin& win = fWindows[id];
 	win.id = id;
 	win.window = window;
-	win.spec = spec;
+	win.windowSpec = windowSpec;
 	win.frame = frame;
 	fByXWindow[window] = id;
-	if (fDropTarget != nullptr && spec.kind != WindowKind::Popup)
+	if (fDropTarget != nullptr && windowSpec.kind != WindowKind::Popup)
 		fDropTarget->AddWindow(window, id);
 
 	Atom protocols[] = {fAtoms.wmDeleteWindow, fAtoms.netWmPing};
@@ -401,7 +401,7 @@ X11Backend::CreateWindow(WindowId id, const WindowSpec& spec, const IntRect& fra
 
 	XWMHints hints = {};
 	hints.flags = InputHint | StateHint;
-	hints.input = (spec.traits & kAvoidFocus) ? False : True;
+	hints.input = (windowSpec.traits & kAvoidFocus) ? False : True;
 	hints.initial_state = NormalState;
 	XSetWMHints(fDisplay, window, &hints);
 
@@ -413,12 +413,12 @@ X11Backend::CreateWindow(WindowId id, const WindowSpec& spec, const IntRect& fra
 			reinterpret_cast<const unsigned char*>(fHostName.data()),
 			static_cast<int>(fHostName.size()));
 	}
-	if (spec.transientFor != 0) {
-		if (XWin* parent = _Find(spec.transientFor))
+	if (windowSpec.transientFor != 0) {
+		if (XWin* parent = _Find(windowSpec.transientFor))
 			XSetTransientForHint(fDisplay, window, parent->window);
 	}
 	_SetSizeHints(win);
-	_SetTitle(win, spec.title);
+	_SetTitle(win, windowSpec.title);
 	_SetWindowType(win);
 	return B_OK;
 }
@@ -438,7 +438,7 @@ X11Backend::_SetSizeHints(XWin& win)
 	hints->y = win.frame.top;
 	hints->width = win.frame.Width();
 	hints->height = win.frame.Height();
-	if (win.spec.traits & kNotResizable) {
+	if (win.windowSpec.traits & kNotResizable) {
 		hints->flags |= PMinSize | PMaxSize;
 		hints->min_width = hints->max_width = win.frame.Width();
 		hints->min_height = hints->max_height = win.frame.Height();
@@ -466,7 +466,7 @@ void
 X11Backend::_SetWindowType(XWin& win)
 {
 	Atom type = fAtoms.typeNormal;
-	switch (win.spec.kind) {
+	switch (win.windowSpec.kind) {
 		case WindowKind::Dialog:
 			type = fAtoms.typeDialog;
 			break;
@@ -481,12 +481,12 @@ X11Backend::_SetWindowType(XWin& win)
 	}
 	XChangeProperty(fDisplay, win.window, fAtoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
 		reinterpret_cast<unsigned char*>(&type), 1);
-	if (win.spec.kind == WindowKind::Dialog) {
+	if (win.windowSpec.kind == WindowKind::Dialog) {
 		Atom modal = fAtoms.stateModal;
 		XChangeProperty(fDisplay, win.window, fAtoms.netWmState, XA_ATOM, 32, PropModeReplace,
 			reinterpret_cast<unsigned char*>(&modal), 1);
 	}
-	if (win.spec.traits & kNoBorder) {
+	if (win.windowSpec.traits & kNoBorder) {
 		// Motif hints: flags = decorations, decorations = none.
 		long motif[5] = {2, 0, 0, 0, 0};
 		XChangeProperty(fDisplay, win.window, fAtoms.motifWmHints, fAtoms.motifWmHints, 32,
@@ -520,7 +520,7 @@ void
 X11Backend::SetTitle(WindowId id, const std::string& title)
 {
 	if (XWin* win = _Find(id); win != nullptr && !fLost) {
-		win->spec.title = title;
+		win->windowSpec.title = title;
 		_SetTitle(*win, title);
 	}
 }
@@ -548,7 +548,7 @@ X11Backend::Show(WindowId id)
 		return;
 	win->mapped = true;
 	XMapRaised(fDisplay, win->window);
-	if (win->spec.kind == WindowKind::Popup) {
+	if (win->windowSpec.kind == WindowKind::Popup) {
 		static uint64_t shown = 0;
 		win->shownSerial = ++shown;
 		_Grab(*win);
@@ -614,7 +614,7 @@ X11Backend::_HandBackGrab(const XWin& closing)
 	// the newest popup still shown.
 	XWin* newest = nullptr;
 	for (auto& [id, other] : fWindows) {
-		if (&other != &closing && other.mapped && other.spec.kind == WindowKind::Popup
+		if (&other != &closing && other.mapped && other.windowSpec.kind == WindowKind::Popup
 			&& (newest == nullptr || other.shownSerial > newest->shownSerial))
 			newest = &other;
 	}
