@@ -171,6 +171,17 @@ BMenuBar::StartMenuBar(int32 menuIndex, bool, bool showMenu, BRect*)
 }
 
 
+bool
+BMenuBar::_ForwardKey(BMessage* message)
+{
+	std::shared_ptr<BPrivate::MenuTracking> tracking = fTracking;
+	if (tracking == nullptr)
+		return false;
+	BMessenger menu = tracking->DeepestWindow();
+	return menu.IsValid() && menu.SendMessage(message) == B_OK;
+}
+
+
 void
 BMenuBar::_OpenTitle(int32 index, bool fromKeyboard)
 {

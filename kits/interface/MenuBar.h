@@ -56,6 +56,11 @@ public:
 private:
 	friend class BMenu;
 	friend class BMenuItem;
+	friend class BWindow;
+
+	// Hands a key that reached the bar's window to the deepest open menu;
+	// false when no menu is open.
+	bool _ForwardKey(BMessage* message);
 
 	void _Pointer(uint32 what, BPoint screenWhere, bool forwarded);
 	void _OpenTitle(int32 index, bool fromKeyboard);

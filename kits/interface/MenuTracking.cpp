@@ -96,6 +96,14 @@ MenuTracking::Depth() const
 }
 
 
+BMessenger
+MenuTracking::DeepestWindow() const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fEnded ? BMessenger() : fLevels.back().window;
+}
+
+
 int32
 MenuTracking::LevelAt(BPoint screenWhere, BMessenger* view) const
 {

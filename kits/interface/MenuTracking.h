@@ -44,6 +44,8 @@ public:
 	// Whether level is still shown by that view.
 	bool IsOpen(int32 level, const BMessenger& view) const;
 	int32 Depth() const;
+	// The window of the deepest open menu; invalid when only the bar is.
+	BMessenger DeepestWindow() const;
 	// The deepest level whose frame holds the point, and its view; -1 and
 	// nothing when none does.
 	int32 LevelAt(BPoint screenWhere, BMessenger* view) const;

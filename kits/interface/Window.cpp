@@ -737,6 +737,11 @@ BWindow::_HandleKeyDown(BMessage* message)
 		fKeyMenuBar->StartMenuBar(0, true, true);
 		return;
 	}
+	// Keys typed right after a menu opened can arrive here before the
+	// menu's grab takes effect; they are the menu's, not the focus view's.
+	if (fKeyMenuBar != nullptr && fKeyMenuBar->IsTracking()
+		&& fKeyMenuBar->_ForwardKey(message))
+		return;
 	if (fDefaultButton != nullptr && length == 1 && bytes[0] == B_ENTER
 		&& fDefaultButton->IsEnabled() && dynamic_cast<BButton*>(fFocus) == nullptr) {
 		fDefaultButton->KeyDown(bytes, length);

@@ -437,6 +437,19 @@ TEST_F(MenuTest, KeyboardOpensMovesAmongAndChoosesItems)
 	fWindow->Lock();
 	EXPECT_FALSE(fBar->IsTracking());
 	fWindow->Unlock();
+
+	// Keys typed so fast after F10 that they reach the window before the
+	// menu's grab does are the menu's, not the focus view's.
+	fWindow->Lock();
+	fViewStyle->SetEnabled(false);
+	fList->MakeFocus();
+	fWindow->Unlock();
+	PressKey(Window(), kF10Bytes, 0, kF10Key);
+	PressKey(Window(), "\x1e");
+	PressKey(Window(), "\x1e");
+	PressKey(Window(), "\n");
+	ASSERT_TRUE(fWindow->log.WaitFor(kRefresh, 2));
+	EXPECT_TRUE(WaitForPopups(0).empty());
 }
 
 
