@@ -189,7 +189,9 @@ TEST_F(ControlsEndToEndTest, AMenuAndAnAlertAnswerTheMouseAndTheKeyboard)
 		+ std::to_string(origin.y + 1 + fItemHeight / 2) + " sleep 0.2 mouseup 1");
 	EXPECT_EQ(Line(), "hello");
 
-	X("xdotool mousemove 300 200 key F10 Up Return");
+	X("xdotool mousemove 300 200 key F10");
+	ASSERT_FALSE(WaitForPopup().empty());
+	X("xdotool key Up Return");
 	EXPECT_EQ(Line(), "quit");
 	EXPECT_EQ(fDemo.Wait(10000), 0);
 }
