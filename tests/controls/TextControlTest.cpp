@@ -160,7 +160,11 @@ TEST_F(TextControlTest, KeysEditTheTextAroundTheCaretAndSelection)
 		EXPECT_EQ(state.from, step.from);
 		EXPECT_EQ(state.to, step.to);
 	}
-	// Every change the user made, and only those, was reported.
+	// Every change the user made, and only those, was reported. The
+	// reports are posted while a key is handled, so the last may still be
+	// on its way.
+	ASSERT_TRUE(fWindow->log.WaitFor(kModified, 8));
+	Sync(fWindow);
 	EXPECT_EQ(fWindow->log.Count(kModified), 8u);
 	EXPECT_EQ(fWindow->log.Count(kEntered), 0u);
 }
