@@ -211,6 +211,9 @@ TEST_F(KestrineAppTest, ClosingThePanelEndsTheApplicationOnlyWithoutWindows)
 	std::vector<std::string> paths = MakeNodes(1);
 	AppRunner app;
 	app.Open({paths[0]});
+	// Mapped before the panel comes and goes: a window that maps later
+	// takes the activation the checks below look for.
+	ASSERT_TRUE(AllShown(app.OpenWindows()));
 	BWindow* panel = app.PanelWindow();
 	ASSERT_NE(panel, nullptr);
 	ASSERT_TRUE(app.PanelShowing());
