@@ -213,11 +213,13 @@ BWindow::~BWindow()
 void
 BWindow::Quit()
 {
-	// Gone from the screen and from the application's count at once, even
+	// Gone from the application's count and from the screen at once, even
 	// if the thread takes a moment to end: an application asked to quit
-	// meanwhile must not wait for this window.
-	kserver::DisplayServer::Default().Hide(fServerWindow);
+	// meanwhile must not wait for this window. The count first, so that
+	// whoever sees the window gone from the screen no longer finds it in
+	// the registry either.
 	BApplication::RemoveWindow(this);
+	kserver::DisplayServer::Default().Hide(fServerWindow);
 	BLooper::Quit();
 }
 

@@ -43,9 +43,14 @@ public:
 			return shown->Go();
 		});
 		fAlert = alert.get();
-		fWindow = WaitForDialog(title.c_str());
+		// Its own window: an answered alert of the same title may still be
+		// on its way out.
+		fWindow = fAlert->ServerWindow();
 		// Drawn and on the screen.
-		WaitUntil([this] { return StateOf(fWindow).framesPresented > 0; });
+		WaitUntil([this] {
+			kserver::WindowState state = StateOf(fWindow);
+			return state.visible && state.framesPresented > 0;
+		});
 	}
 
 	kserver::WindowId Window() const { return fWindow; }
