@@ -344,7 +344,25 @@ TEST_F(FileWindowEditTest, PasteOverAnAttributeAsksAndSkipOrContinueDecides)
 }
 
 
-TEST_F(FileWindowEditTest, InvalidClipboardItemsAreReportedAndSkipped)
+// Whether another thread can take the clipboard within a bound.
+bool
+ClipboardIsFree()
+{
+	auto locked = std::async(std::launch::async, [] {
+		bool locked = be_clipboard->Lock();
+		if (locked)
+			be_clipboard->Unlock();
+		return locked;
+	});
+	return locked.wait_for(std::chrono::seconds(5)) == std::future_status::ready
+		&& locked.get();
+}
+
+
+// Bad items are told about once per paste, with the first reason and how
+// many failed, and only once the clipboard is free again: a hostile
+// clipboard cannot hold the program in one alert after another.
+TEST_F(FileWindowEditTest, BadClipboardItemsAreToldOnceAfterTheClipboardIsFree)
 {
 	std::string path = fDir.MakeFile("node");
 	OpenWindow window(path);
@@ -354,39 +372,58 @@ TEST_F(FileWindowEditTest, InvalidClipboardItemsAreReportedAndSkipped)
 	noType.RemoveName("type");
 	BMessage noData = ItemMessage("dataless", B_INT32_TYPE, Int32Bytes(2));
 	noData.RemoveName("data");
-	CommitItems({ItemMessage("ok", B_INT32_TYPE, Int32Bytes(3)), noType, noData});
-	window.Shortcut('v');
-	AlertSeen seen;
-	ASSERT_TRUE(Answer("Error", 0, &seen));
-	EXPECT_EQ(seen.text, "Error copying attribute from clipboard: type not found");
-	ASSERT_TRUE(Answer("Error", 0, &seen));
-	EXPECT_EQ(seen.text, "Error copying attribute from clipboard: data not found");
-	window.Settle();
-	EXPECT_EQ(window.Rows(), std::vector<std::string>{"ok"});
-	EXPECT_EQ(TypedAttrs(path), (std::map<std::string, Typed>{{"ok", Int32(3)}}));
-
-	// None readable: one alert each, then nothing to paste, and the
-	// clipboard is free again for everybody else.
 	BMessage noName = ItemMessage("x", B_INT32_TYPE, Int32Bytes(4));
 	noName.RemoveName("name");
-	CommitItems({noName, noName});
-	window.Shortcut('v');
-	for (int i = 0; i < 2; i++) {
+	struct Case {
+		const char* label;
+		std::vector<BMessage> items;
+		std::string alert;
+		std::vector<std::string> rows;
+	} cases[] = {
+		{"one bad item among good ones",
+			{ItemMessage("ok", B_INT32_TYPE, Int32Bytes(3)), noType},
+			"Error copying attribute from clipboard: type not found", {"ok"}},
+		{"two bad items: the first reason",
+			{noData, ItemMessage("fine", B_INT32_TYPE, Int32Bytes(3)), noType},
+			"Error copying attribute from clipboard: data not found (2 items failed)",
+			{"ok", "fine"}},
+		{"an empty name would write the bare prefix",
+			{ItemMessage("", B_INT32_TYPE, Int32Bytes(5)),
+				ItemMessage("named", B_INT32_TYPE, Int32Bytes(6))},
+			"Error copying attribute from clipboard: empty name", {"ok", "fine", "named"}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.label);
+		CommitItems(c.items);
+		window.Shortcut('v');
+		AlertSeen seen;
 		ASSERT_TRUE(Answer("Error", 0, &seen));
-		EXPECT_EQ(seen.text, "Error copying attribute from clipboard: name not found");
+		EXPECT_EQ(seen.text, c.alert);
+		window.Settle();
+		EXPECT_TRUE(VisibleAlerts().empty());
+		EXPECT_EQ(window.Rows(), c.rows);
 	}
+	std::map<std::string, Typed> expected = {
+		{"ok", Int32(3)}, {"fine", Int32(3)}, {"named", Int32(6)}};
+	EXPECT_EQ(TypedAttrs(path), expected);
+	EXPECT_FALSE(HasXattr(path, "user.haiku.")) << "no xattr of the bare prefix";
+
+	// A thousand bad items: one alert, shown with the clipboard free, then
+	// nothing to paste.
+	CommitItems(std::vector<BMessage>(1000, noName));
+	window.Shortcut('v');
+	ASSERT_TRUE(WaitUntil([] { return VisibleAlerts().size() == 1; }));
+	EXPECT_TRUE(ClipboardIsFree()) << "the alert waits with the clipboard free";
+	AlertSeen seen;
+	ASSERT_TRUE(Answer("Error", 0, &seen));
+	EXPECT_EQ(seen.text,
+		"Error copying attribute from clipboard: name not found (1000 items failed)");
 	ASSERT_TRUE(Answer("Error", 0, &seen));
 	EXPECT_EQ(seen.text, "Nothing to paste.");
 	window.Settle();
-	auto locked = std::async(std::launch::async, [] {
-		bool locked = be_clipboard->Lock();
-		if (locked)
-			be_clipboard->Unlock();
-		return locked;
-	});
-	ASSERT_EQ(locked.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-	EXPECT_TRUE(locked.get());
-	EXPECT_EQ(window.Rows(), std::vector<std::string>{"ok"});
+	EXPECT_TRUE(VisibleAlerts().empty());
+	EXPECT_TRUE(ClipboardIsFree());
+	EXPECT_EQ(TypedAttrs(path), expected);
 }
 
 
