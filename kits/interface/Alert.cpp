@@ -138,7 +138,15 @@ BAlert::_Layout(const char* const labels[], int32 count, button_width widthMode)
 int32
 BAlert::Go()
 {
-	if (be_app != nullptr && be_app->IsQuitting()) {
+	kserver::DisplayServer& server = kserver::DisplayServer::Default();
+	// A window waiting here holds its lock, which a quitting application
+	// waits for; and without a display nobody can answer. Either way the
+	// alert gives up, at once when that is so before it is shown, so that
+	// a caller asking one question after another ends quickly.
+	auto giveUp = [&server] {
+		return server.IsConnectionLost() || (be_app != nullptr && be_app->IsQuitting());
+	};
+	if (giveUp()) {
 		Quit();
 		return -1;
 	}
@@ -151,13 +159,6 @@ BAlert::Go()
 		return -1;
 	}
 	// From here on the alert may delete itself at any moment.
-	kserver::DisplayServer& server = kserver::DisplayServer::Default();
-	// A window waiting here holds its lock, which a quitting application
-	// waits for; and without a display nobody can answer. Either way the
-	// alert gives up, so that the program can end.
-	auto giveUp = [&server] {
-		return server.IsConnectionLost() || (be_app != nullptr && be_app->IsQuitting());
-	};
 	BWindow* caller = BPrivate::WindowOfCurrentThread();
 	std::unique_lock<std::mutex> lock(outcome->lock);
 	while (!outcome->changed.wait_for(lock, std::chrono::milliseconds(50),

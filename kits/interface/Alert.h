@@ -16,8 +16,8 @@
 // closed without one: quit by someone else, given up because the
 // application is quitting (BApplication::IsQuitting, checked before it is
 // shown and while it waits), or because the display went away so that
-// nobody can answer. A caller that asks one question after another stops
-// at -1. Either way the alert
+// nobody can answer; once so, every later Go returns -1 at once. Either
+// way the alert
 // deletes itself: do not use the pointer after Go. Go(BInvoker*) returns
 // at once and sends the invoker's message, with "which" (int32) added,
 // when a button is chosen; the alert takes the invoker.

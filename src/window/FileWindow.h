@@ -117,7 +117,8 @@ private:
 	int32 _RemoveCopied(const std::vector<AttributeItem*>& rows);
 	// The "CopyAttribSkip" warning, when anything was left behind.
 	void _WarnCopySkipped(int32 skipped, int32 changed);
-	// The "PasteExists" question: 0 Continue, 1 Skip, -1 given up.
+	// The "PasteExists" question: 0 Continue, 1 Skip (Esc, close box), -1
+	// given up unanswered.
 	int32 _AskPasteExists(const BString& name);
 
 	// The attribute row at index, or nullptr for a text row or no row.

@@ -308,12 +308,10 @@ FileWindow::PasteNodeAttribs()
 		attr_info info = {};
 		const status_t held = node->GetAttrInfo(record->name.String(), &info);
 		if (held != B_ENTRY_NOT_FOUND && held != B_BAD_VALUE && held != B_NAME_TOO_LONG) {
-			const int32 answer = _AskPasteExists(record->name);
-			// Given up unanswered: the application is quitting, and the
-			// rest of the paste with it.
-			if (answer < 0)
-				break;
-			if (answer != 0)
+			// Anything but Continue is Skip, also a question given up on
+			// unanswered (quitting, no display): later ones then give up
+			// at once, so the rest of the paste ends without waiting.
+			if (_AskPasteExists(record->name) != 0)
 				continue;
 		}
 

@@ -259,29 +259,37 @@ TEST_F(AlertTest, TheCloseBoxAnswersAsEscDoes)
 }
 
 
-// A window that asks one question after another, as a long paste does,
-// until one is given up on.
+// A window that asks one question after another in one command, as a
+// paste over 3,500 attributes does.
 class QuestioningWindow : public LoggingWindow {
 public:
-	QuestioningWindow() : LoggingWindow(BRect(50, 50, 249, 149), "Questions") {}
+	static constexpr int kQuestions = 3500;
+
+	// What the window asked and was answered; the test's, as the window
+	// is gone once the application has quit it.
+	struct Tally {
+		std::atomic<int> asked{0};
+		std::vector<int32> answers;	// read once the window has quit
+	};
+
+	explicit QuestioningWindow(Tally* tally)
+		: LoggingWindow(BRect(50, 50, 249, 149), "Questions"), fTally(tally) {}
 
 	void MessageReceived(BMessage* message) override
 	{
 		if (message->what == 'ASK ') {
-			int32 answer;
-			do {
+			for (int i = 0; i < kQuestions; i++) {
 				auto* alert = new BAlert("Again", "Replace it?", "Continue", "Skip");
 				alert->SetShortcut(1, B_ESCAPE);
-				answer = alert->Go();
-				asked++;
-			} while (answer >= 0);
-			ended = true;
+				fTally->answers.push_back(alert->Go());
+				fTally->asked++;
+			}
 		}
 		LoggingWindow::MessageReceived(message);
 	}
 
-	std::atomic<int> asked{0};
-	std::atomic<bool> ended{false};
+private:
+	Tally* fTally;
 };
 
 
@@ -305,10 +313,12 @@ private:
 
 // Quitting (Ctrl+Q in the question itself) ends the questions: the window
 // that waits in one holds the lock the application needs to quit it, so
-// the question gives up and returns -1, and no further one is shown.
+// the question gives up and returns -1, and every later one at once,
+// without being shown.
 TEST_F(AlertTest, QuittingTheApplicationEndsTheQuestionsItsWindowsWaitIn)
 {
-	auto* window = new QuestioningWindow;
+	QuestioningWindow::Tally tally;
+	auto* window = new QuestioningWindow(&tally);
 	window->Show();
 	std::promise<void> started;
 	std::thread running([window, &started] {
@@ -323,17 +333,22 @@ TEST_F(AlertTest, QuittingTheApplicationEndsTheQuestionsItsWindowsWaitIn)
 	kserver::WindowId first = WaitForDialog("Again");
 	ASSERT_NE(first, 0);
 	PressKey(first, "\x1b");
-	ASSERT_TRUE(WaitUntil([&] { return window->asked.load() == 1; }));
+	ASSERT_TRUE(WaitUntil([&] { return tally.asked.load() == 1; }));
 	kserver::WindowId second = 0;
 	ASSERT_TRUE(WaitUntil([&] {
 		second = WaitForDialog("Again");
 		return second != 0 && second != first;
 	}));
-	EXPECT_FALSE(window->ended.load()) << "Esc answered one question, the rest go on";
+	EXPECT_EQ(tally.asked.load(), 1) << "Esc answered one question, the next waits";
 
 	PressKey(second, "q", B_COMMAND_KEY);
 	running.join();
-	EXPECT_EQ(window->asked.load(), 2);
+	// The window is gone: the application quit it once it could lock it.
+	EXPECT_EQ(tally.asked.load(), QuestioningWindow::kQuestions);
+	ASSERT_EQ(tally.answers.size(), size_t(QuestioningWindow::kQuestions));
+	EXPECT_EQ(tally.answers[0], 1) << "Esc: Skip";
+	EXPECT_EQ(std::count(tally.answers.begin(), tally.answers.end(), -1),
+		QuestioningWindow::kQuestions - 1);
 	EXPECT_TRUE(WaitUntil([] {
 		kserver::DisplayServer& server = kserver::DisplayServer::Default();
 		for (kserver::WindowId id : server.Windows()) {
