@@ -301,13 +301,16 @@ FileWindow::PasteNodeAttribs()
 
 	for (std::unique_ptr<Attribute>& record : records) {
 		const std::string key = Key(record->name);
-		// The node decides, not the rows: they are a snapshot that another
-		// program or a failed listing may have left short. A node that
-		// cannot tell is asked about as one that holds the name; a name it
-		// cannot hold at all has nothing there to replace.
+		// The rows are a snapshot that another program or a failed listing
+		// may have left short: the node is asked too. A node that cannot
+		// tell is taken to hold the name; a name it cannot hold at all has
+		// nothing there to replace.
+		auto shown = rowsByName.find(key);
 		attr_info info = {};
 		const status_t held = node->GetAttrInfo(record->name.String(), &info);
-		if (held != B_ENTRY_NOT_FOUND && held != B_BAD_VALUE && held != B_NAME_TOO_LONG) {
+		if ((shown != rowsByName.end() && !shown->second.empty())
+			|| (held != B_ENTRY_NOT_FOUND && held != B_BAD_VALUE
+				&& held != B_NAME_TOO_LONG)) {
 			// Anything but Continue is Skip, also a question given up on
 			// unanswered (quitting, no display): later ones then give up
 			// at once, so the rest of the paste ends without waiting.

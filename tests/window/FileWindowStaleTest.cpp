@@ -105,14 +105,17 @@ TEST_F(FileWindowStaleTest, PasteAsksWheneverTheNodeHoldsTheName)
 	CommitItems({ItemMessage("added", B_INT32_TYPE, Int32Bytes(20)),
 		ItemMessage("gone", B_INT32_TYPE, Int32Bytes(21))});
 
-	// Skip leaves the value another program wrote; a name the node no
-	// longer holds is written without a question, its stale row replaced.
+	// Skip leaves the value another program wrote, though no row shows it;
+	// a name with a row is asked about as before, and Continue replaces
+	// its stale row.
 	window.Shortcut('v');
 	AlertSeen seen;
 	ASSERT_TRUE(Answer("PasteExists", 1, &seen));
 	EXPECT_NE(seen.text.find("\n\nadded\n\n"), std::string::npos);
+	ASSERT_TRUE(Answer("PasteExists", 0, &seen));
+	EXPECT_NE(seen.text.find("\n\ngone\n\n"), std::string::npos);
 	window.Settle();
-	EXPECT_TRUE(VisibleAlerts().empty()) << "nothing asked about a name the node lacks";
+	EXPECT_TRUE(VisibleAlerts().empty());
 	EXPECT_EQ(TypedAttrs(path), (std::map<std::string, Typed>{
 		{"shown", Int32(1)}, {"added", Int32(10)}, {"gone", Int32(21)}}));
 	std::vector<std::string> rows = window.Rows();
@@ -122,9 +125,10 @@ TEST_F(FileWindowStaleTest, PasteAsksWheneverTheNodeHoldsTheName)
 	// Continue replaces it and gives it a row.
 	window.Shortcut('v');
 	ASSERT_TRUE(Answer("PasteExists", 0));
-	ASSERT_TRUE(Answer("PasteExists", 1)) << "gone is on the node now";
+	ASSERT_TRUE(Answer("PasteExists", 1));
 	window.Settle();
-	EXPECT_EQ(TypedAttrs(path)["added"], Int32(20));
+	EXPECT_EQ(TypedAttrs(path), (std::map<std::string, Typed>{
+		{"shown", Int32(1)}, {"added", Int32(20)}, {"gone", Int32(21)}}));
 	rows = window.Rows();
 	EXPECT_EQ(std::count(rows.begin(), rows.end(), "added"), 1);
 	EXPECT_EQ(window.RowCount(), static_cast<int32>(rows.size()));
