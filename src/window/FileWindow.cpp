@@ -71,7 +71,7 @@ FileWindow::FileWindow(BRect frame, entry_ref* ref)
 	pasteItem->SetEnabled(app != nullptr && app->clipboardHasAttributes);
 
 	rowCount = 0;
-	fTextRow = kNoAttributes;
+	textRow = kNoAttributes;
 	Refresh();
 	SelectionChanged();
 }
@@ -228,7 +228,7 @@ FileWindow::BuildList()
 	viewStyleMenu->SetEnabled(false);
 	ClearList();
 
-	fTextRow = kNoAttributes;
+	textRow = kNoAttributes;
 	if (attributes.empty()) {
 		listView->AddItem(new BStringItem(kNoAttributes, 0, true));
 	} else {
@@ -267,7 +267,7 @@ FileWindow::_RemoveAttributeRow(int32 index)
 	delete listView->RemoveItem(index);
 	rowCount--;
 	if (rowCount == 0)
-		listView->AddItem(new BStringItem(fTextRow.String(), 0, true));
+		listView->AddItem(new BStringItem(textRow.String(), 0, true));
 }
 
 
@@ -276,6 +276,6 @@ FileWindow::_ShowTextRow(const char* text)
 {
 	LooperLock lock(this);
 	ClearList();
-	fTextRow = text;
+	textRow = text;
 	listView->AddItem(new BStringItem(text, 0, true));
 }

@@ -135,5 +135,5 @@ private:
 	// What the list shows without attribute rows: the placeholder, or why
 	// the last Refresh could not list the node, which stays true after
 	// rows pasted since have gone.
-	BString fTextRow;
+	BString textRow;
 };

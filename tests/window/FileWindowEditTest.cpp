@@ -38,28 +38,6 @@ struct ClipItem {
 };
 
 
-// An attribute clipboard message as the program writes it.
-BMessage
-ItemMessage(const std::string& name, uint32 type, const std::string& data)
-{
-	Attribute record(BString(name.c_str()), type, static_cast<uint32>(data.size()),
-		reinterpret_cast<const uint8*>(data.data()), ReadNoError);
-	return *record.GetMessage();
-}
-
-
-void
-CommitItems(const std::vector<BMessage>& items)
-{
-	ASSERT_TRUE(be_clipboard->Lock());
-	be_clipboard->Clear();
-	for (const BMessage& item : items)
-		be_clipboard->Data()->AddMessage(AttributeClipboardType, &item);
-	EXPECT_EQ(be_clipboard->Commit(), B_OK);
-	be_clipboard->Unlock();
-}
-
-
 // What the clipboard holds under the attribute field, read as Paste reads
 // it; also whether it holds any other field.
 std::vector<ClipItem>
@@ -110,7 +88,7 @@ TEST_F(FileWindowEditTest, DeleteStopsAtARefusalAndKeepsTheRestSelected)
 	OpenWindow window(path);
 	ASSERT_EQ(window.Rows(), (std::vector<std::string>{"first", "security.lock"}));
 	// A row after the refused one: pasted rows go to the end.
-	CommitItems({ItemMessage("later", B_INT32_TYPE, Int32Bytes(3))});
+	SetClipboardItems({ClipboardItem("later", B_INT32_TYPE, Int32Bytes(3))});
 	EnablePaste(window);
 	window.Shortcut('v');
 	window.Settle();
@@ -210,7 +188,7 @@ TEST_F(FileWindowEditTest, CopySkipsUnreadableAttributesAndSaysSo)
 	EXPECT_FALSE(otherFields);
 
 	// A window without attribute rows leaves the clipboard alone.
-	CommitItems({ItemMessage("kept", B_INT32_TYPE, Int32Bytes(9))});
+	SetClipboardItems({ClipboardItem("kept", B_INT32_TYPE, Int32Bytes(9))});
 	OpenWindow empty(fDir.MakeFile("empty"));
 	empty.ClickRow(0);
 	empty.Post(MsgEditCopy);
@@ -309,8 +287,8 @@ TEST_F(FileWindowEditTest, PasteOverAnAttributeAsksAndSkipOrContinueDecides)
 	OpenWindow window(path);
 	EnablePaste(window);
 	std::vector<std::string> rows = window.Rows();
-	CommitItems({ItemMessage("same", B_STRING_TYPE, std::string("new\0", 4)),
-		ItemMessage("fresh", B_INT32_TYPE, Int32Bytes(3))});
+	SetClipboardItems({ClipboardItem("same", B_STRING_TYPE, std::string("new\0", 4)),
+		ClipboardItem("fresh", B_INT32_TYPE, Int32Bytes(3))});
 
 	window.Shortcut('v');
 	AlertSeen seen;
@@ -368,11 +346,11 @@ TEST_F(FileWindowEditTest, BadClipboardItemsAreToldOnceAfterTheClipboardIsFree)
 	OpenWindow window(path);
 	EnablePaste(window);
 
-	BMessage noType = ItemMessage("typeless", B_INT32_TYPE, Int32Bytes(1));
+	BMessage noType = ClipboardItem("typeless", B_INT32_TYPE, Int32Bytes(1));
 	noType.RemoveName("type");
-	BMessage noData = ItemMessage("dataless", B_INT32_TYPE, Int32Bytes(2));
+	BMessage noData = ClipboardItem("dataless", B_INT32_TYPE, Int32Bytes(2));
 	noData.RemoveName("data");
-	BMessage noName = ItemMessage("x", B_INT32_TYPE, Int32Bytes(4));
+	BMessage noName = ClipboardItem("x", B_INT32_TYPE, Int32Bytes(4));
 	noName.RemoveName("name");
 	struct Case {
 		const char* label;
@@ -381,20 +359,20 @@ TEST_F(FileWindowEditTest, BadClipboardItemsAreToldOnceAfterTheClipboardIsFree)
 		std::vector<std::string> rows;
 	} cases[] = {
 		{"one bad item among good ones",
-			{ItemMessage("ok", B_INT32_TYPE, Int32Bytes(3)), noType},
+			{ClipboardItem("ok", B_INT32_TYPE, Int32Bytes(3)), noType},
 			"Error copying attribute from clipboard: type not found", {"ok"}},
 		{"two bad items: the first reason",
-			{noData, ItemMessage("fine", B_INT32_TYPE, Int32Bytes(3)), noType},
+			{noData, ClipboardItem("fine", B_INT32_TYPE, Int32Bytes(3)), noType},
 			"Error copying attribute from clipboard: data not found (2 items failed)",
 			{"ok", "fine"}},
 		{"an empty name would write the bare prefix",
-			{ItemMessage("", B_INT32_TYPE, Int32Bytes(5)),
-				ItemMessage("named", B_INT32_TYPE, Int32Bytes(6))},
+			{ClipboardItem("", B_INT32_TYPE, Int32Bytes(5)),
+				ClipboardItem("named", B_INT32_TYPE, Int32Bytes(6))},
 			"Error copying attribute from clipboard: empty name", {"ok", "fine", "named"}},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.label);
-		CommitItems(c.items);
+		SetClipboardItems(c.items);
 		window.Shortcut('v');
 		AlertSeen seen;
 		ASSERT_TRUE(Answer("Error", 0, &seen));
@@ -410,7 +388,7 @@ TEST_F(FileWindowEditTest, BadClipboardItemsAreToldOnceAfterTheClipboardIsFree)
 
 	// A thousand bad items: one alert, shown with the clipboard free, then
 	// nothing to paste.
-	CommitItems(std::vector<BMessage>(1000, noName));
+	SetClipboardItems(std::vector<BMessage>(1000, noName));
 	window.Shortcut('v');
 	ASSERT_TRUE(WaitUntil([] { return VisibleAlerts().size() == 1; }));
 	EXPECT_TRUE(ClipboardIsFree()) << "the alert waits with the clipboard free";
@@ -452,9 +430,9 @@ TEST_F(FileWindowEditTest, AWriteTheNodeRefusesIsReportedAndKeepsTheOldRow)
 	OpenWindow window(path);
 	EnablePaste(window);
 
-	CommitItems({ItemMessage("before", B_INT32_TYPE, Int32Bytes(1)),
-		ItemMessage("security.pasted", B_RAW_TYPE, "no"),
-		ItemMessage("after", B_INT32_TYPE, Int32Bytes(2))});
+	SetClipboardItems({ClipboardItem("before", B_INT32_TYPE, Int32Bytes(1)),
+		ClipboardItem("security.pasted", B_RAW_TYPE, "no"),
+		ClipboardItem("after", B_INT32_TYPE, Int32Bytes(2))});
 	window.Shortcut('v');
 	AlertSeen seen;
 	ASSERT_TRUE(Answer("Error", 0, &seen));
@@ -466,7 +444,7 @@ TEST_F(FileWindowEditTest, AWriteTheNodeRefusesIsReportedAndKeepsTheOldRow)
 
 	// Replacing an attribute the node will not have written: the old row
 	// stays, since the attribute stays on the node.
-	CommitItems({ItemMessage("security.lock", B_RAW_TYPE, "open")});
+	SetClipboardItems({ClipboardItem("security.lock", B_RAW_TYPE, "open")});
 	window.Shortcut('v');
 	ASSERT_TRUE(Answer("PasteExists", 0));
 	ASSERT_TRUE(Answer("Error", 0, &seen));
@@ -506,9 +484,9 @@ TEST_F(FileWindowEditTest, ARowPastedEarlierInTheSamePasteIsAskedAbout)
 	std::string path = fDir.MakeFile("node");
 	OpenWindow window(path);
 	EnablePaste(window);
-	CommitItems({ItemMessage("twice", B_INT32_TYPE, Int32Bytes(1)),
-		ItemMessage("once", B_INT32_TYPE, Int32Bytes(2)),
-		ItemMessage("twice", B_INT32_TYPE, Int32Bytes(3))});
+	SetClipboardItems({ClipboardItem("twice", B_INT32_TYPE, Int32Bytes(1)),
+		ClipboardItem("once", B_INT32_TYPE, Int32Bytes(2)),
+		ClipboardItem("twice", B_INT32_TYPE, Int32Bytes(3))});
 
 	window.Shortcut('v');
 	AlertSeen seen;

@@ -32,27 +32,6 @@ constexpr int32 kDeleteItem = 3;
 const char* const kListingFailed = "[Error listing attributes.]";
 
 
-BMessage
-ItemMessage(const std::string& name, uint32 type, const std::string& data)
-{
-	Attribute record(BString(name.c_str()), type, static_cast<uint32>(data.size()),
-		reinterpret_cast<const uint8*>(data.data()), ReadNoError);
-	return *record.GetMessage();
-}
-
-
-void
-CommitItems(const std::vector<BMessage>& items)
-{
-	ASSERT_TRUE(be_clipboard->Lock());
-	be_clipboard->Clear();
-	for (const BMessage& item : items)
-		be_clipboard->Data()->AddMessage(AttributeClipboardType, &item);
-	EXPECT_EQ(be_clipboard->Commit(), B_OK);
-	be_clipboard->Unlock();
-}
-
-
 // The clipboard's attribute items as name and int32 value.
 std::map<std::string, int32>
 ClipboardValues()
@@ -102,8 +81,8 @@ TEST_F(FileWindowStaleTest, PasteAsksWheneverTheNodeHoldsTheName)
 
 	ASSERT_TRUE(SetTyped(path, "added", B_INT32_TYPE, Int32Bytes(10)));
 	ASSERT_EQ(removexattr(path.c_str(), "user.haiku.gone"), 0);
-	CommitItems({ItemMessage("added", B_INT32_TYPE, Int32Bytes(20)),
-		ItemMessage("gone", B_INT32_TYPE, Int32Bytes(21))});
+	SetClipboardItems({ClipboardItem("added", B_INT32_TYPE, Int32Bytes(20)),
+		ClipboardItem("gone", B_INT32_TYPE, Int32Bytes(21))});
 
 	// Skip leaves the value another program wrote, though no row shows it;
 	// a name with a row is asked about as before, and Continue replaces
@@ -189,8 +168,8 @@ TEST_F(FileWindowStaleTest, AFailedListingStaysTheTruthAroundPastedRows)
 	ASSERT_EQ(window.Rows(), std::vector<std::string>{kListingFailed});
 	EnablePaste(window);
 
-	CommitItems({ItemMessage("name000007", B_INT32_TYPE, Int32Bytes(-1)),
-		ItemMessage("fresh", B_INT32_TYPE, Int32Bytes(5))});
+	SetClipboardItems({ClipboardItem("name000007", B_INT32_TYPE, Int32Bytes(-1)),
+		ClipboardItem("fresh", B_INT32_TYPE, Int32Bytes(5))});
 	window.Shortcut('v');
 	AlertSeen seen;
 	ASSERT_TRUE(Answer("PasteExists", 1, &seen)) << "a name the node holds, unlisted";
@@ -222,13 +201,13 @@ TEST_F(FileWindowStaleTest, EscAndTheCloseBoxAnswerQuestionsWithWhatChangesNothi
 	for (int i = 0; i < kNames; i++) {
 		std::string name = "n" + std::to_string(i);
 		ASSERT_TRUE(SetTyped(path, name, B_INT32_TYPE, Int32Bytes(i)));
-		items.push_back(ItemMessage(name, B_INT32_TYPE, Int32Bytes(-i)));
+		items.push_back(ClipboardItem(name, B_INT32_TYPE, Int32Bytes(-i)));
 	}
 	const std::map<std::string, Typed> before = TypedAttrs(path);
 	OpenWindow window(path);
 	std::vector<std::string> rows = window.Rows();
 	EnablePaste(window);
-	CommitItems(items);
+	SetClipboardItems(items);
 
 	window.Shortcut('v');
 	for (int i = 0; i < kNames; i++) {
@@ -264,7 +243,7 @@ TEST_F(FileWindowStaleTest, NamesInQuestionsAreShownEscaped)
 	ASSERT_TRUE(SetTyped(path, hostile, B_INT32_TYPE, Int32Bytes(1)));
 	OpenWindow window(path);
 	EnablePaste(window);
-	CommitItems({ItemMessage(hostile, B_INT32_TYPE, Int32Bytes(2))});
+	SetClipboardItems({ClipboardItem(hostile, B_INT32_TYPE, Int32Bytes(2))});
 
 	window.Shortcut('v');
 	AlertSeen seen;

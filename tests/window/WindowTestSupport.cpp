@@ -13,6 +13,7 @@
 
 #include <Alert.h>
 #include <AppDefs.h>
+#include <Clipboard.h>
 #include <Application.h>
 #include <Button.h>
 #include <DisplayEvent.h>
@@ -23,8 +24,10 @@
 #include <Messenger.h>
 #include <StringItem.h>
 
+#include <Attribute.h>
 #include <AttributeItem.h>
 #include <FileWindow.h>
+#include <FileWindowMessages.h>
 #include <KestrineApp.h>
 
 #include <gtest/gtest.h>
@@ -242,6 +245,31 @@ std::string
 Int32Bytes(int32 value)
 {
 	return std::string(reinterpret_cast<const char*>(&value), sizeof(value));
+}
+
+
+// --- The clipboard -------------------------------------------------------
+
+BMessage
+ClipboardItem(const std::string& name, uint32 type, const std::string& data)
+{
+	Attribute record(BString(name.c_str()), type, static_cast<uint32>(data.size()),
+		reinterpret_cast<const uint8*>(data.data()), ReadNoError);
+	std::unique_ptr<BMessage> message = record.GetMessage();
+	EXPECT_NE(message, nullptr) << name;
+	return message != nullptr ? *message : BMessage();
+}
+
+
+void
+SetClipboardItems(const std::vector<BMessage>& items)
+{
+	ASSERT_TRUE(be_clipboard->Lock());
+	be_clipboard->Clear();
+	for (const BMessage& item : items)
+		EXPECT_EQ(be_clipboard->Data()->AddMessage(AttributeClipboardType, &item), B_OK);
+	EXPECT_EQ(be_clipboard->Commit(), B_OK);
+	be_clipboard->Unlock();
 }
 
 

@@ -68,6 +68,14 @@ entry_ref RefFor(const std::string& path);
 // A 32-bit value's bytes in host order.
 std::string Int32Bytes(int32 value);
 
+// --- The clipboard ---------------------------------------------------
+
+// An attribute clipboard message as the program writes it.
+BMessage ClipboardItem(const std::string& name, uint32 type, const std::string& data);
+// Replaces the clipboard with these attribute items, as another window's
+// Copy would.
+void SetClipboardItems(const std::vector<BMessage>& items);
+
 // --- The application -------------------------------------------------
 
 // Messages the application object got, copied; from any thread.
