@@ -263,11 +263,21 @@ FileWindow::PasteNodeAttribs()
 
 		// No alert while the clipboard is held: the items are only read
 		// here, and what was wrong with them is told once, afterwards.
+		// Message-typed items need not be messages: each one is counted,
+		// so that one that is not is told about and those after it are
+		// still read.
+		type_code type = 0;
+		int32 count = 0;
+		if (data->GetInfo(AttributeClipboardType, &type, &count) != B_OK
+			|| type != B_MESSAGE_TYPE)
+			count = 0;
+
 		LooperLock window(this);
 		BMessage scratch;
-		for (int32 i = 0; data->FindMessage(AttributeClipboardType, i, &scratch) == B_OK;
-				i++) {
+		for (int32 i = 0; i < count; i++) {
 			try {
+				if (data->FindMessage(AttributeClipboardType, i, &scratch) != B_OK)
+					throw new Exception("not an attribute message", 0);
 				auto record = std::make_unique<Attribute>(&scratch);
 				// An empty name would write the bare prefix as an xattr.
 				if (record->name.Length() == 0)

@@ -357,6 +357,9 @@ TEST_F(FileWindowEditTest, BadClipboardItemsAreToldOnceAfterTheClipboardIsFree)
 		std::vector<BMessage> items;
 		std::string alert;
 		std::vector<std::string> rows;
+		// The second item becomes bytes that are no message, as another
+		// program may put there.
+		bool junkSecond = false;
 	} cases[] = {
 		{"one bad item among good ones",
 			{ClipboardItem("ok", B_INT32_TYPE, Int32Bytes(3)), noType},
@@ -369,10 +372,23 @@ TEST_F(FileWindowEditTest, BadClipboardItemsAreToldOnceAfterTheClipboardIsFree)
 			{ClipboardItem("", B_INT32_TYPE, Int32Bytes(5)),
 				ClipboardItem("named", B_INT32_TYPE, Int32Bytes(6))},
 			"Error copying attribute from clipboard: empty name", {"ok", "fine", "named"}},
+		{"bytes that are no message, between two good items",
+			{ClipboardItem("before", B_INT32_TYPE, Int32Bytes(7)), BMessage(),
+				ClipboardItem("after", B_INT32_TYPE, Int32Bytes(8))},
+			"Error copying attribute from clipboard: not an attribute message",
+			{"ok", "fine", "named", "before", "after"}, true},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.label);
 		SetClipboardItems(c.items);
+		if (c.junkSecond) {
+			ASSERT_TRUE(be_clipboard->Lock());
+			BMessage* data = be_clipboard->Data();
+			ASSERT_EQ(data->ReplaceData(AttributeClipboardType, B_MESSAGE_TYPE, 1,
+				"not a message", 13), B_OK);
+			EXPECT_EQ(be_clipboard->Commit(), B_OK);
+			be_clipboard->Unlock();
+		}
 		window.Shortcut('v');
 		AlertSeen seen;
 		ASSERT_TRUE(Answer("Error", 0, &seen));
@@ -381,8 +397,8 @@ TEST_F(FileWindowEditTest, BadClipboardItemsAreToldOnceAfterTheClipboardIsFree)
 		EXPECT_TRUE(VisibleAlerts().empty());
 		EXPECT_EQ(window.Rows(), c.rows);
 	}
-	std::map<std::string, Typed> expected = {
-		{"ok", Int32(3)}, {"fine", Int32(3)}, {"named", Int32(6)}};
+	std::map<std::string, Typed> expected = {{"ok", Int32(3)}, {"fine", Int32(3)},
+		{"named", Int32(6)}, {"before", Int32(7)}, {"after", Int32(8)}};
 	EXPECT_EQ(TypedAttrs(path), expected);
 	EXPECT_FALSE(HasXattr(path, "user.haiku.")) << "no xattr of the bare prefix";
 
