@@ -1,7 +1,7 @@
 #pragma once
 
-// How many of this process's descriptors are open on a directory or on
-// anything under it, as /proc/self/fd names them: what keeps its file
+// How many of a process's descriptors are open on a directory or on
+// anything under it, as /proc/PID/fd names them: what keeps its file
 // system from being unmounted.
 
 #include <dirent.h>
@@ -11,17 +11,20 @@
 
 namespace kestrine_test {
 
-// directory: an absolute path without links (realpath's form).
+// directory: an absolute path without links (realpath's form). process:
+// "self" or a process id; -1 when its descriptors cannot be read.
 inline int
-CountDescriptorsUnder(const std::string& directory)
+CountDescriptorsUnder(const std::string& directory, const std::string& process = "self")
 {
 	int count = 0;
-	DIR* fds = opendir("/proc/self/fd");
+	const std::string fdDirectory = "/proc/" + process + "/fd";
+	DIR* fds = opendir(fdDirectory.c_str());
 	if (fds == nullptr)
 		return -1;
-	const std::string own = "/proc/self/fd/" + std::to_string(dirfd(fds));
+	const std::string own = process == "self"
+		? fdDirectory + "/" + std::to_string(dirfd(fds)) : std::string();
 	while (const dirent* entry = readdir(fds)) {
-		const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+		const std::string link = fdDirectory + "/" + entry->d_name;
 		if (entry->d_name[0] == '.' || link == own)
 			continue;
 		char target[4096];
