@@ -13,9 +13,9 @@
 // other name means the typed one. So "user.haiku." + M is the typed D only
 // when M unescapes cleanly to a D without a namespace; otherwise (a lone
 // '%', a '/', "user.haiku.btrfs.x") it is the plain xattr of its full name,
-// which reads, writes and removes that xattr and no other. A name of the
-// form of a typed xattr ("user.haiku.x") lists as "x", so no attribute has
-// it: it is never found and never written, so no typed value is forged.
+// which reads, writes and removes that xattr and no other. The xattr
+// "user.haiku.x" lists as "x", so the name "user.haiku.x" is no attribute's:
+// it is never found and never written, and no typed value can be forged.
 
 #include <string>
 

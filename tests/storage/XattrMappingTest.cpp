@@ -23,8 +23,6 @@ TEST(XattrMappingTest, AttributeNamesToXattrNames)
 		status_t status;
 		std::string xattr;
 		Kind kind;
-		// What the xattr lists as, when not the attribute itself.
-		const char* listedAs = nullptr;
 	} cases[] = {
 		{"plain", B_OK, "user.haiku.plain", Kind::Typed},
 		{"a/b", B_OK, "user.haiku.a%\\b", Kind::Typed},
@@ -82,12 +80,8 @@ TEST(XattrMappingTest, AttributeNamesToXattrNames)
 
 		// And back: a name lists as itself.
 		std::string back;
-		const Kind listedKind = XattrMapping::AttributeForXattr(xattr.c_str(), &back);
-		if (c.listedAs == nullptr) {
-			EXPECT_EQ(listedKind, c.kind);
-			EXPECT_EQ(back, c.attribute);
-		} else
-			EXPECT_EQ(back, c.listedAs);
+		EXPECT_EQ(XattrMapping::AttributeForXattr(xattr.c_str(), &back), c.kind);
+		EXPECT_EQ(back, c.attribute);
 	}
 	std::string xattr;
 	Kind kind;
