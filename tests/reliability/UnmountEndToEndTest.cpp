@@ -41,6 +41,11 @@ protected:
 		fMount = (fRoot / "mnt").string();
 		ASSERT_EQ(std::system(("truncate -s 16M " + Quote(fImage) + " && mkfs.ext4 -q -F "
 			+ Quote(fImage) + " && mkdir " + Quote(fMount)).c_str()), 0);
+		// Whether a mount namespace and a loop mount may be had here at all
+		// (a container may refuse either); the mount goes with the namespace.
+		if (std::system(("unshare --mount --propagation private sh -c 'mount -o loop "
+				+ fImage + " " + fMount + "' > /dev/null 2>&1").c_str()) != 0)
+			GTEST_SKIP() << "no mount namespace or loop mount here";
 	}
 
 	// A command in the program's mount namespace; true when it succeeded.
