@@ -298,6 +298,13 @@ BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 		case B_ABOUT_REQUESTED:
 			AboutRequested();
 			break;
+		case B_QUIT_REQUESTED:
+			fQuitting = true;
+			if (QuitRequested())
+				Quit();
+			else
+				fQuitting = false;
+			break;
 		default:
 			BLooper::DispatchMessage(message, handler);
 			break;

@@ -39,6 +39,7 @@
 // When the meeting place is unsafe (see LaunchSocket.h) or unusable, the
 // application runs as if launched multiple.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,11 @@ public:
 	virtual void AboutRequested();
 
 	bool IsLaunching() const { return fLaunching; }
+	// True from a B_QUIT_REQUESTED that reaches the application until its
+	// QuitRequested refuses (for good once it agrees); any thread. Alerts
+	// give up meanwhile: a window waiting in one holds the lock quitting
+	// needs.
+	bool IsQuitting() const { return fQuitting.load(); }
 
 	int32 CountWindows() const;
 	BWindow* WindowAt(int32 index) const;
@@ -115,6 +121,7 @@ private:
 	BString fSignature;
 	status_t fInitStatus = B_OK;
 	bool fLaunching = true;
+	std::atomic<bool> fQuitting{false};
 	// Built by the constructor, queued ahead of everything by Run.
 	std::vector<std::unique_ptr<BMessage>> fLaunchMessages;
 	// Single launch, while this instance is the one that runs. The

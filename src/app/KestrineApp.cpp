@@ -169,6 +169,7 @@ KestrineApp::AboutRequested()
 	BString text = AboutText();
 	auto* alert = new BAlert("Brackwen", text.String(), "Web site", "OK", nullptr,
 		B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	alert->SetShortcut(1, B_ESCAPE);
 	if (alert->Go() == 0) {
 		const char* args[] = {kWebSiteUrl};
 		be_roster->Launch("text/html", 1, args);
