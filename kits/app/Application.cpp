@@ -308,16 +308,18 @@ BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 		BLooper::DispatchMessage(message, handler);
 		return;
 	}
-	// A second start waits to learn that its request was carried out, and
-	// it may have given up meanwhile and opened its paths itself.
+	// A second start waits to learn that its request is carried out, and
+	// it may have given up meanwhile and opened its paths itself. Once
+	// taken here it is carried out by this very dispatch (the loop cannot
+	// end in between), so the start is told now and need not wait for the
+	// windows to be built.
 	int64 launchRequest = 0;
-	bool answer = fLaunchListener
-		&& message->FindInt64(kLaunchRequestField, &launchRequest) == B_OK;
-	if (answer && !fLaunchListener->Take(static_cast<uint64>(launchRequest)))
-		return;
-	_DispatchToHooks(message);
-	if (answer && fLaunchListener)
+	if (fLaunchListener && message->FindInt64(kLaunchRequestField, &launchRequest) == B_OK) {
+		if (!fLaunchListener->Take(static_cast<uint64>(launchRequest)))
+			return;
 		fLaunchListener->Answer(static_cast<uint64>(launchRequest), true);
+	}
+	_DispatchToHooks(message);
 }
 
 

@@ -29,8 +29,9 @@
 // instance of the same signature on the same display (DISPLAY, or
 // "headless" without one):
 // - there is one: it is sent this start's paths, as absolute paths, and
-//   once it has carried the request out (RefsReceived or MessageReceived
-//   returned), InitCheck() answers B_ALREADY_RUNNING; Run() returns at
+//   once its application thread has taken the request to carry it out
+//   (RefsReceived or MessageReceived is called next), InitCheck() answers
+//   B_ALREADY_RUNNING; Run() returns at
 //   once without delivering anything, and the object is to be deleted
 //   unused. An instance that refuses the request or ends before carrying
 //   it out (its loop has ended) makes this start try again, until it runs
