@@ -369,3 +369,32 @@ TEST_F(SingleLaunchTest, ARequestTheInstanceEndsBeforeCarryingOutIsOpenedByItsSt
 	EXPECT_EQ(second.lines, (std::vector<std::string>{"init running", "relaunch"}));
 	EXPECT_EQ(second.exitStatus, 0);
 }
+
+
+TEST_F(SingleLaunchTest, ARequestWithdrawnBeforeItIsTakenIsNotCarriedOut)
+{
+	Watchdog watchdog{seconds(60)};
+	RecordingApp app;
+	ASSERT_EQ(app.InitCheck(), B_OK);
+	std::thread scenario([&] {
+		ASSERT_TRUE(app.WaitUntilHeld());
+		// A start that asked for an answer and gave up on it (it opens its
+		// paths itself), then one that did not ask.
+		std::vector<uint8> withdrawn;
+		ASSERT_EQ(BPrivate::LaunchSocketRequest::Flatten({File("first")}, &withdrawn, true),
+			B_OK);
+		EXPECT_EQ(SendRaw(SocketPath(), withdrawn), B_OK);
+		EXPECT_EQ(SendRaw(SocketPath(), Request({File("second")})), B_OK);
+		auto deadline = std::chrono::steady_clock::now() + seconds(15);
+		while (app.MessageQueue()->CountMessages() < 2
+			&& std::chrono::steady_clock::now() < deadline)
+			std::this_thread::yield();
+		app.Release();
+		EXPECT_TRUE(app.WaitFor(1));
+		be_app_messenger.SendMessage(B_QUIT_REQUESTED);
+	});
+	app.PostMessage(RecordingApp::kHold);
+	app.Run();
+	scenario.join();
+	EXPECT_EQ(app.Events(), std::vector<Event>{Refs({Ref("second")})});
+}
