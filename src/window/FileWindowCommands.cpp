@@ -265,6 +265,8 @@ FileWindow::QuitRequested()
 {
 	BMessage closing(MsgWindowClosing);
 	closing.AddPointer("window", this);
+	BMessenger identity(this);
+	closing.AddData(kWindowIdentityField, B_MESSENGER_TYPE, &identity, sizeof(identity));
 	be_app_messenger.SendMessage(&closing, nullptr, B_INFINITE_TIMEOUT);
 	return false;
 }
