@@ -2,7 +2,8 @@
 
 # kestrine_library(NAME SOURCES... [DEPS libs...])
 # A static library whose folder is on its users' include path, so that kit
-# headers are included the Be way: #include <Message.h>.
+# headers are included the Be way: #include <Message.h>. Position
+# independent: the windowing code is linked into a loadable module.
 function(kestrine_library name)
 	cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
 	if(NOT ARG_SOURCES)
@@ -13,6 +14,7 @@ function(kestrine_library name)
 		return()
 	endif()
 	add_library(${name} STATIC ${ARG_SOURCES})
+	set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 	target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 	if(ARG_DEPS)
 		target_link_libraries(${name} PUBLIC ${ARG_DEPS})

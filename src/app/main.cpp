@@ -1,18 +1,18 @@
 // The program's entry point: answers --help and --version, hands the paths
-// to the application object and runs it.
+// to an instance already running on the display, and only when this start
+// is to show windows loads the module that does (GuiModule.h). Nothing
+// here links the display server.
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <string>
 #include <vector>
 
-#include <Application.h>
-#include <Errors.h>
-#include <Roster.h>
-#include <Screen.h>
-
-#include "KestrineApp.h"
+#include "AppSignature.h"
+#include "GuiModule.h"
+#include "GuiModuleLoader.h"
+#include "LaunchHandOver.h"
 
 namespace {
 
@@ -79,24 +79,26 @@ main(int argc, char** argv)
 		return 1;
 	}
 
-	BApplication::SetAppFlags(B_SINGLE_LAUNCH);
-	BApplication::SetArguments(static_cast<int>(arguments.size()), arguments.data());
-
-	auto app = std::make_unique<KestrineApp>();
-	status_t status = app->InitCheck();
-	if (status == B_ALREADY_RUNNING)
+	LaunchHandOver handOver(program,
+		std::vector<const char*>(arguments.begin() + 1, arguments.end()));
+	LaunchHandOver::Outcome outcome = handOver.Try(kKestrineSignature, display);
+	if (outcome == LaunchHandOver::Outcome::kHandedOver) {
+		for (const std::string& failure : handOver.Failures())
+			fprintf(stderr, "%s\n", failure.c_str());
 		return 0;
-	if (status != B_OK) {
-		fprintf(stderr, "%s: cannot start: %s\n", program, strerror_status(status));
+	}
+
+	std::string error;
+	KestrineGuiEntry entry = GuiModuleLoader::Load(&error);
+	if (entry == nullptr) {
+		fprintf(stderr, "%s: cannot start: %s\n", program, error.c_str());
 		return 1;
 	}
-	// Only now, when this process will show windows: a start handed to the
-	// running instance is decided on the display's name alone.
-	if (!BScreen().IsValid()) {
-		fprintf(stderr, "%s: cannot start: cannot open display '%s'\n", program,
-			display != nullptr ? display : "");
-		return 1;
-	}
-	app->Run();
-	return 0;
+	KestrineGuiStart start{
+		.size = sizeof(KestrineGuiStart),
+		.argc = static_cast<int>(arguments.size()),
+		.argv = arguments.data(),
+		.singleLaunch = outcome == LaunchHandOver::Outcome::kRunHere,
+	};
+	return entry(&start);
 }
