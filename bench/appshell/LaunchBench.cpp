@@ -94,15 +94,26 @@ private:
 };
 
 
+// The program timed: this build's, or KESTRINE_BENCH_BINARY to time another
+// build's the same way (an older one, for a before and after).
+const char*
+Binary()
+{
+	const char* binary = getenv("KESTRINE_BENCH_BINARY");
+	return binary != nullptr && binary[0] != '\0' ? binary : KESTRINE_BINARY;
+}
+
+
 pid_t
 Spawn(const std::string& path, const std::string& display, const std::string& runtime)
 {
+	const char* binary = Binary();
 	pid_t pid = fork();
 	if (pid == 0) {
 		setenv("DISPLAY", display.c_str(), 1);
 		setenv("KESTRINE_DISPLAY_BACKEND", "x11", 1);
 		setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-		execl(KESTRINE_BINARY, KESTRINE_BINARY, path.c_str(), static_cast<char*>(nullptr));
+		execl(binary, binary, path.c_str(), static_cast<char*>(nullptr));
 		_exit(127);
 	}
 	return pid;
