@@ -25,6 +25,9 @@ const BRect kCascadeOrigin(30, 30, 430, 230);
 constexpr float kCascadeStep = 20;
 constexpr int32 kCascadePositions = 10;
 
+// The clipboard's answer to a probe: "attributes" (bool).
+constexpr uint32 kMsgClipboardProbed = 'KCPR';
+
 
 BString
 AboutText()
@@ -126,6 +129,10 @@ KestrineApp::MessageReceived(BMessage* message)
 			_ProbeClipboard();
 			break;
 
+		case kMsgClipboardProbed:
+			_ClipboardProbed(message);
+			break;
+
 		case MsgWindowClosing:
 			_CloseWindow(message);
 			break;
@@ -197,18 +204,36 @@ KestrineApp::QuitRequested()
 void
 KestrineApp::_ProbeClipboard()
 {
-	clipboardHasAttributes = false;
-	if (be_clipboard->Lock()) {
-		if (BMessage* data = be_clipboard->Data(); data != nullptr) {
-			BMessage attribute;
-			clipboardHasAttributes
-				= data->FindMessage(AttributeClipboardType, 0, &attribute) == B_OK;
-		}
-		be_clipboard->Unlock();
+	if (fProbing) {
+		fProbeAgain = true;
+		return;
 	}
+	fProbing = true;
+	if (be_clipboard->ProbeAttributes(be_app_messenger, kMsgClipboardProbed) != B_OK) {
+		fProbing = false;
+		clipboardHasAttributes = false;
+		for (FileWindow* window : openWindows)
+			window->pasteItem->SetEnabled(false);
+	}
+}
 
+
+void
+KestrineApp::_ClipboardProbed(BMessage* message)
+{
+	fProbing = false;
+	// Applied even when newer changes wait: it is the newest answer, and a
+	// clipboard that keeps changing must not leave the items unset.
+	bool attributes = false;
+	clipboardHasAttributes = message->FindBool("attributes", &attributes) == B_OK
+		&& attributes;
 	for (FileWindow* window : openWindows)
 		window->pasteItem->SetEnabled(clipboardHasAttributes);
+
+	if (fProbeAgain) {
+		fProbeAgain = false;
+		_ProbeClipboard();
+	}
 }
 
 

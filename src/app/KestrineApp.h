@@ -51,7 +51,13 @@ public:
 	bool clipboardHasAttributes = false;
 
 private:
+	// Probes never block this thread: one is in flight at a time, and the
+	// changes that come meanwhile are folded into one more.
 	void _ProbeClipboard();
+	void _ClipboardProbed(BMessage* message);
 	void _CloseWindow(BMessage* message);
 	void _BringUpOpenPanel();
+
+	bool fProbing = false;
+	bool fProbeAgain = false;
 };

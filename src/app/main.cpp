@@ -1,13 +1,21 @@
 // The program's entry point: answers --help and --version, hands the paths
 // to the application object and runs it.
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <AppDefs.h>
 #include <Application.h>
+#include <Clipboard.h>
 #include <Errors.h>
 #include <Roster.h>
 #include <Screen.h>
@@ -35,12 +43,50 @@ PrintUsage(FILE* out, const char* program)
 		program);
 }
 
+int sQuitPipe[2] = {-1, -1};
+
+
+void
+QuitSignalled(int)
+{
+	int saved = errno;
+	char byte = 'q';
+	[[maybe_unused]] ssize_t written = write(sQuitPipe[1], &byte, 1);
+	errno = saved;
+}
+
+
+// SIGTERM, SIGINT and SIGHUP end the program as its own quit does (no
+// window asks, the clipboard is handed over or kept): the handler only
+// wakes a thread, which asks the application to quit.
+void
+QuitOnSignals()
+{
+	if (pipe2(sQuitPipe, O_CLOEXEC) != 0)
+		return;
+	std::thread([] {
+		char byte;
+		while (read(sQuitPipe[0], &byte, 1) > 0 || errno == EINTR)
+			be_app_messenger.SendMessage(B_QUIT_REQUESTED);
+	}).detach();
+	struct sigaction action = {};
+	action.sa_handler = QuitSignalled;
+	action.sa_flags = SA_RESTART;
+	sigemptyset(&action.sa_mask);
+	for (int signal : {SIGTERM, SIGINT, SIGHUP})
+		sigaction(signal, &action, nullptr);
+}
+
 }	// namespace
 
 
 int
 main(int argc, char** argv)
 {
+	// What the program offered on the clipboard, served after it ended.
+	if (BClipboard::IsKeeperStart(argc, argv))
+		return BClipboard::RunKeeper();
+
 	const char* program = argc > 0 ? argv[0] : "kestrine";
 
 	// The options come before the paths; "--" ends them, and so does "-"
@@ -96,6 +142,8 @@ main(int argc, char** argv)
 		fprintf(stderr, "%s: cannot start: %s\n", program, strerror_status(status));
 		return 1;
 	}
+	BClipboard::KeepAfterExit();
+	QuitOnSignals();
 	app->Run();
 	return 0;
 }

@@ -16,10 +16,35 @@
 #include <Messenger.h>
 
 #include <ClipboardOffer.h>
+#include <ClipboardTransport.h>
 
 namespace clipboard_test {
 
 inline constexpr const char* kAttributeField = kserver::ClipboardOffer::kAttributeTarget;
+
+// Clipboard deadlines shortened while it lives, so that a test meets them
+// rather than waits them out; the defaults come back after.
+class ShortDeadlines {
+public:
+	explicit ShortDeadlines(bigtime_t step = 300000)
+	{
+		kserver::ClipboardDeadlines::Values values = fSaved;
+		values.step = step;
+		values.fetch = 5 * step;
+		values.handOver = 5 * step;
+		values.requestor = 5 * step;
+		kserver::ClipboardDeadlines::Set(values);
+	}
+	~ShortDeadlines() { kserver::ClipboardDeadlines::Set(fSaved); }
+	ShortDeadlines(const ShortDeadlines&) = delete;
+	ShortDeadlines& operator=(const ShortDeadlines&) = delete;
+
+	static bigtime_t Step() { return kserver::ClipboardDeadlines::Get().step; }
+	static bigtime_t HandOver() { return kserver::ClipboardDeadlines::Get().handOver; }
+
+private:
+	kserver::ClipboardDeadlines::Values fSaved = kserver::ClipboardDeadlines::Get();
+};
 
 class ChangeWatcher : public BLooper {
 public:

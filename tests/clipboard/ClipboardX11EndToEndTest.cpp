@@ -209,6 +209,7 @@ TEST_F(ClipboardX11EndToEndTest, WhatXclipOffersIsWhatTheProbeSees)
 
 TEST_F(ClipboardX11EndToEndTest, AHungOwnerCostsTheProbeABoundedTimeOncePerChange)
 {
+	ShortDeadlines deadlines;
 	HungOwner hung;
 	int before = fWatcher->Changes();
 	ASSERT_EQ(hung.Start(sX->Display()), B_OK);
@@ -218,7 +219,7 @@ TEST_F(ClipboardX11EndToEndTest, AHungOwnerCostsTheProbeABoundedTimeOncePerChang
 	ASSERT_TRUE(be_clipboard->Lock());
 	EXPECT_TRUE(be_clipboard->Data()->IsEmpty());
 	be_clipboard->Unlock();
-	EXPECT_LT(system_time() - start, kserver::ClipboardTransport::kStepTimeout + 1500000);
+	EXPECT_LT(system_time() - start, ShortDeadlines::Step() + 1500000);
 
 	// The same owner, no change: not asked again.
 	start = system_time();

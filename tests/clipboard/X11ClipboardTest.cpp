@@ -302,6 +302,7 @@ TEST_F(X11ClipboardTest, OwnersThatLieHangOrVanishCostABoundedTime)
 		std::function<status_t()> start;
 		status_t status;
 	};
+	ShortDeadlines deadlines;
 	HungOwner hung;
 	EchoOwner vanishing;
 	const Case cases[] = {
@@ -318,7 +319,7 @@ TEST_F(X11ClipboardTest, OwnersThatLieHangOrVanishCostABoundedTime)
 		// Meanwhile the transport's thread goes on serving other work.
 		bigtime_t longestTask = 0;
 		std::thread other([&] {
-			usleep(300000);
+			usleep(static_cast<useconds_t>(ShortDeadlines::Step() / 2));
 			bigtime_t start = system_time();
 			fLoop.Call([] {});
 			longestTask = system_time() - start;
@@ -328,8 +329,8 @@ TEST_F(X11ClipboardTest, OwnersThatLieHangOrVanishCostABoundedTime)
 		EXPECT_EQ(Fetch(&content), c.status);
 		bigtime_t took = system_time() - start;
 		other.join();
-		EXPECT_GE(took, kserver::ClipboardTransport::kStepTimeout - 100000);
-		EXPECT_LT(took, kserver::ClipboardTransport::kStepTimeout + 1500000);
+		EXPECT_GE(took, ShortDeadlines::Step() - 50000);
+		EXPECT_LT(took, ShortDeadlines::Step() + 1500000);
 		EXPECT_LT(longestTask, 200000);
 		EXPECT_FALSE(content.hasAttributeData);
 	}
@@ -370,7 +371,7 @@ TEST_F(X11ClipboardTest, WhatWeOwnAtExitGoesToTheClipboardManager)
 	Publish(flattened, "text too");
 	start = system_time();
 	EXPECT_EQ(fService->HandOver(), B_OK);
-	EXPECT_LT(system_time() - start, kserver::ClipboardTransport::kHandOverTimeout);
+	EXPECT_LT(system_time() - start, kserver::ClipboardDeadlines::Get().handOver);
 	ASSERT_TRUE(manager.WaitSaved());
 	EXPECT_TRUE(manager.UsedMultiple());
 	std::vector<std::string> saved = manager.SavedTargets();
