@@ -5,6 +5,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -262,9 +263,12 @@ X11ClipboardKeeper::Spawn(const ClipboardOffer& offer)
 		POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
 	char executable[] = "/proc/self/exe";
-	char flag[sizeof(kFlag)];
-	memcpy(flag, kFlag, sizeof(flag));
-	char* arguments[] = {executable, flag, nullptr};
+	// Named as the program is, for whoever lists processes.
+	char name[PATH_MAX] = {};
+	if (readlink(executable, name, sizeof(name) - 1) <= 0)
+		strcpy(name, executable);
+	std::string flag(kFlag);
+	char* arguments[] = {name, flag.data(), nullptr};
 	pid_t pid = -1;
 	int status = posix_spawn(&pid, executable, &actions, &attributes, arguments, environ);
 	posix_spawn_file_actions_destroy(&actions);

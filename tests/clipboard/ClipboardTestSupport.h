@@ -121,6 +121,35 @@ AttributeData(const std::vector<std::string>& names)
 	return data;
 }
 
+// What clipboard_exit_tool commits: AttributeData, where a name that
+// starts with "big" carries 600 KiB of raw data instead (more than one
+// property holds: an INCR transfer).
+inline BMessage
+ExitToolData(const std::vector<std::string>& names)
+{
+	BMessage data;
+	for (const std::string& name : names) {
+		if (name.rfind("big", 0) != 0) {
+			BMessage one = AttributeData({name});
+			BMessage attribute;
+			one.FindMessage(kAttributeField, 0, &attribute);
+			data.AddMessage(kAttributeField, &attribute);
+			continue;
+		}
+		std::string value(600 * 1024, '\0');
+		for (size_t i = 0; i < value.size(); i++)
+			value[i] = static_cast<char>(i * 7 + name.size());
+		BMessage attribute;
+		attribute.AddString("name", name.c_str());
+		attribute.AddInt32("type", 'RAWT');
+		attribute.AddInt32("size", static_cast<int32>(value.size()));
+		attribute.AddData("data", 'RAWT', value.data(), static_cast<ssize_t>(value.size()));
+		data.AddMessage(kAttributeField, &attribute);
+	}
+	data.AddData("text/plain", 'MIME', "copied, then quit", 17);
+	return data;
+}
+
 inline std::string
 Flattened(const BMessage& message)
 {
