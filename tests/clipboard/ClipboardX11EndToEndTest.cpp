@@ -311,3 +311,22 @@ TEST_F(ClipboardX11EndToEndTest, WithoutAManagerAKeeperServesWhatTheProgramOwned
 	EXPECT_TRUE(ProcessEnded(keeper)) << "the keeper outlived its contents";
 	StopXclip(xclip);
 }
+
+
+TEST_F(ClipboardX11EndToEndTest, AKeeperEndsWithItsDisplay)
+{
+	kestrine_test::XvfbServer other;
+	ASSERT_EQ(other.Start(), B_OK);
+	Subprocess tool;
+	ASSERT_EQ(tool.Start({ExitToolPath(), "--keep", "kept"}, {"DISPLAY=" + other.Display()}),
+		B_OK);
+	EXPECT_EQ(tool.Wait(10000), 0);
+	pid_t keeper = ClipboardOwnerPid(other.Display());
+	ASSERT_GT(keeper, 0);
+
+	other.Stop();
+	bigtime_t limit = system_time() + 10000000;
+	while (!ProcessEnded(keeper) && system_time() < limit)
+		kserver::DisplayServer::Default().Sync();
+	EXPECT_TRUE(ProcessEnded(keeper)) << "the keeper outlived its display";
+}

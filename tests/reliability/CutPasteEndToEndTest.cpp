@@ -6,6 +6,8 @@
 // manager running, a new start and Paste into another node; getfattr, as
 // another program, checks every xattr byte for byte.
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -288,4 +290,42 @@ TEST_F(CutPasteEndToEndTest, CutQuitStartAgainAndPasteMovesEveryXattrToTheOtherN
 
 	ASSERT_EQ(Type(window, "ctrl+q"), 0);
 	EXPECT_EQ(program.Wait(20000), 0);
+}
+
+
+TEST_F(CutPasteEndToEndTest, TermIntAndHupQuitAsTheProgramDoesAndTheCutStaysOnTheClipboard)
+{
+	std::string target = Node("target");
+	// Large enough to go through INCR from the process that keeps it.
+	const Row& row = *std::find_if(fRows.begin(), fRows.end(),
+		[](const Row& r) { return r.xattr == "user.haiku.big"; });
+	for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+		SCOPED_TRACE(strsignal(signal));
+		std::string node = Node("one-" + std::to_string(signal));
+		ASSERT_TRUE(Restore(fX, node, {row}, fRoot / "dump"));
+		Subprocess program;
+		ASSERT_EQ(Start(program, {node}), B_OK);
+		std::string window = WaitForWindow(TitleOf(node), 20s);
+		ASSERT_FALSE(window.empty());
+		ASSERT_EQ(SelectAll(window), 0);
+		ASSERT_EQ(Type(window, "ctrl+x"), 0);
+		ASSERT_TRUE(Eventually([&] { return Dump(fX, node).empty(); }, 20s));
+
+		ASSERT_EQ(kill(program.Pid(), signal), 0);
+		EXPECT_EQ(program.Wait(20000), 0) << "not the program's own quit";
+
+		// A later start pastes what was cut.
+		Subprocess later;
+		ASSERT_EQ(Start(later, {target}), B_OK);
+		std::string pasteInto = WaitForWindow(TitleOf(target), 20s);
+		ASSERT_FALSE(pasteInto.empty());
+		ASSERT_TRUE(Eventually([&] {
+			Type(pasteInto, "ctrl+v");
+			return Eventually([&] { return Dump(fX, target).contains(row.xattr); }, 5s);
+		}, 20s));
+		EXPECT_EQ(Dump(fX, target)[row.xattr], row.value);
+		ASSERT_EQ(fX.Run("setfattr -x " + row.xattr + " " + target), 0);
+		ASSERT_EQ(Type(pasteInto, "ctrl+q"), 0);
+		EXPECT_EQ(later.Wait(20000), 0);
+	}
 }
