@@ -296,8 +296,9 @@ X11ClipboardKeeper::Run()
 		return 1;
 	int status = 0;
 	{
-		X11Clipboard clipboard(display);
+		// Outlives the clipboard that reports to it.
 		Changes changes;
+		X11Clipboard clipboard(display);
 		if (clipboard.Open() != B_OK) {
 			XCloseDisplay(display);
 			return 1;
