@@ -1,6 +1,12 @@
 #include "KestrineApp.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <Alert.h>
 #include <AppDefs.h>
@@ -27,6 +33,18 @@ constexpr int32 kCascadePositions = 10;
 
 // The clipboard's answer to a probe: "attributes" (bool).
 constexpr uint32 kMsgClipboardProbed = 'KCPR';
+
+int sQuitPipe[2] = {-1, -1};
+
+
+void
+QuitSignalled(int)
+{
+	int saved = errno;
+	char byte = 'q';
+	[[maybe_unused]] ssize_t written = write(sQuitPipe[1], &byte, 1);
+	errno = saved;
+}
 
 
 BString
@@ -268,4 +286,29 @@ KestrineApp::_BringUpOpenPanel()
 		panelWindow->Activate(true);
 	else
 		panelWindow->Show();
+}
+
+
+void
+KestrineApp::QuitOnSignals()
+{
+	// The handler only wakes a thread, which asks the application to quit.
+	if (pipe2(sQuitPipe, O_CLOEXEC) != 0)
+		return;
+	std::thread([] {
+		for (;;) {
+			char byte;
+			ssize_t got = read(sQuitPipe[0], &byte, 1);
+			if (got > 0)
+				be_app_messenger.SendMessage(B_QUIT_REQUESTED);
+			else if (got == 0 || errno != EINTR)
+				return;
+		}
+	}).detach();
+	struct sigaction action = {};
+	action.sa_handler = QuitSignalled;
+	action.sa_flags = SA_RESTART;
+	sigemptyset(&action.sa_mask);
+	for (int signal : {SIGTERM, SIGINT, SIGHUP})
+		sigaction(signal, &action, nullptr);
 }

@@ -39,6 +39,10 @@ public:
 	void RefsReceived(BMessage* message) override;
 	void AboutRequested() override;
 
+	// SIGTERM, SIGINT and SIGHUP end the program as its own quit does (no
+	// window asks, the clipboard is handed over or kept). Once, by main.
+	static void QuitOnSignals();
+
 	// Cascade position of the next new window, 0 to 9.
 	int32 cascadeIndex = 0;
 	std::unique_ptr<BFilePanel> openPanel;

@@ -1,19 +1,12 @@
 // The program's entry point: answers --help and --version, hands the paths
 // to the application object and runs it.
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <AppDefs.h>
 #include <Application.h>
 #include <Clipboard.h>
 #include <Errors.h>
@@ -41,40 +34,6 @@ PrintUsage(FILE* out, const char* program)
 		"  -V, --version  show the version and exit\n"
 		"  --             treat every later argument as a FILE\n",
 		program);
-}
-
-int sQuitPipe[2] = {-1, -1};
-
-
-void
-QuitSignalled(int)
-{
-	int saved = errno;
-	char byte = 'q';
-	[[maybe_unused]] ssize_t written = write(sQuitPipe[1], &byte, 1);
-	errno = saved;
-}
-
-
-// SIGTERM, SIGINT and SIGHUP end the program as its own quit does (no
-// window asks, the clipboard is handed over or kept): the handler only
-// wakes a thread, which asks the application to quit.
-void
-QuitOnSignals()
-{
-	if (pipe2(sQuitPipe, O_CLOEXEC) != 0)
-		return;
-	std::thread([] {
-		char byte;
-		while (read(sQuitPipe[0], &byte, 1) > 0 || errno == EINTR)
-			be_app_messenger.SendMessage(B_QUIT_REQUESTED);
-	}).detach();
-	struct sigaction action = {};
-	action.sa_handler = QuitSignalled;
-	action.sa_flags = SA_RESTART;
-	sigemptyset(&action.sa_mask);
-	for (int signal : {SIGTERM, SIGINT, SIGHUP})
-		sigaction(signal, &action, nullptr);
 }
 
 }	// namespace
@@ -143,7 +102,7 @@ main(int argc, char** argv)
 		return 1;
 	}
 	BClipboard::KeepAfterExit();
-	QuitOnSignals();
+	KestrineApp::QuitOnSignals();
 	app->Run();
 	return 0;
 }
