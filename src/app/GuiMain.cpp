@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <Application.h>
+#include <Clipboard.h>
 #include <Errors.h>
 #include <Roster.h>
 #include <Screen.h>
@@ -20,6 +21,12 @@ kestrine_gui_main_v1(const KestrineGuiStart* start)
 	if (start == nullptr || start->size != sizeof(KestrineGuiStart) || start->argc < 1)
 		return 1;
 	const char* program = start->argv[0];
+	if (start->mode == kKestrineGuiKeeper) {
+		// The same word as the clipboard's own, or nothing is served.
+		if (!BClipboard::IsKeeperStart(start->argc, const_cast<char**>(start->argv)))
+			return 1;
+		return BClipboard::RunKeeper();
+	}
 
 	BApplication::SetAppFlags(start->singleLaunch ? B_SINGLE_LAUNCH : B_MULTIPLE_LAUNCH);
 	BApplication::SetArguments(start->argc, start->argv);
@@ -40,6 +47,8 @@ kestrine_gui_main_v1(const KestrineGuiStart* start)
 			display != nullptr ? display : "");
 		return 1;
 	}
+	BClipboard::KeepAfterExit();
+	KestrineApp::QuitOnSignals();
 	app->Run();
 	return 0;
 }

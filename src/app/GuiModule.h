@@ -11,9 +11,22 @@
 
 #include <cstdint>
 
+// A start whose only argument is this serves what an ended instance left
+// on the clipboard (the clipboard's keeper, which the module spawns from
+// the executable); the module checks the word against its own.
+inline constexpr char kKestrineKeeperFlag[] = "--serve-kept-clipboard";
+
+enum KestrineGuiMode : uint32_t {
+	// The application with its windows.
+	kKestrineGuiWindows,
+	// The clipboard's keeper: argc 2, argv[1] kKestrineKeeperFlag.
+	kKestrineGuiKeeper,
+};
+
 struct KestrineGuiStart {
 	// sizeof(KestrineGuiStart), checked by the module.
 	uint32_t size;
+	KestrineGuiMode mode;
 	// argv[0] is the program as it was started, then the paths, as the
 	// application object takes them; valid during the call.
 	int argc;

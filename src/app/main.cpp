@@ -35,12 +35,38 @@ PrintUsage(FILE* out, const char* program)
 		program);
 }
 
+
+// Loads the module that shows windows and runs it.
+int
+RunModule(KestrineGuiMode mode, const char* program, const std::vector<const char*>& arguments,
+	bool singleLaunch)
+{
+	std::string error;
+	KestrineGuiEntry entry = GuiModuleLoader::Load(&error);
+	if (entry == nullptr) {
+		fprintf(stderr, "%s: cannot start: %s\n", program, error.c_str());
+		return 1;
+	}
+	KestrineGuiStart start{
+		.size = sizeof(KestrineGuiStart),
+		.mode = mode,
+		.argc = static_cast<int>(arguments.size()),
+		.argv = arguments.data(),
+		.singleLaunch = singleLaunch,
+	};
+	return entry(&start);
+}
+
 }	// namespace
 
 
 int
 main(int argc, char** argv)
 {
+	// What the program offered on the clipboard, served after it ended.
+	if (argc == 2 && strcmp(argv[1], kKestrineKeeperFlag) == 0)
+		return RunModule(kKestrineGuiKeeper, argv[0], {argv[0], argv[1]}, false);
+
 	const char* program = argc > 0 ? argv[0] : "kestrine";
 
 	// The options come before the paths; "--" ends them, and so does "-"
@@ -88,17 +114,6 @@ main(int argc, char** argv)
 		return 0;
 	}
 
-	std::string error;
-	KestrineGuiEntry entry = GuiModuleLoader::Load(&error);
-	if (entry == nullptr) {
-		fprintf(stderr, "%s: cannot start: %s\n", program, error.c_str());
-		return 1;
-	}
-	KestrineGuiStart start{
-		.size = sizeof(KestrineGuiStart),
-		.argc = static_cast<int>(arguments.size()),
-		.argv = arguments.data(),
-		.singleLaunch = outcome == LaunchHandOver::Outcome::kRunHere,
-	};
-	return entry(&start);
+	return RunModule(kKestrineGuiWindows, program, arguments,
+		outcome == LaunchHandOver::Outcome::kRunHere);
 }
