@@ -67,7 +67,10 @@ SendAsNobody(const std::string& path, const std::vector<uint8>& bytes)
 		int fd = socket(AF_UNIX, SOCK_STREAM, 0);
 		if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
 			_exit(2);
-		if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+		// The listener may hang up on another user before the bytes go:
+		// no SIGPIPE then, but 3.
+		if (send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL)
+			!= static_cast<ssize_t>(bytes.size()))
 			_exit(3);
 		_exit(0);
 	}
@@ -245,7 +248,9 @@ TEST_F(SingleLaunchTest, WhatIsNotARequestFromThisUserIsIgnored)
 			for (const fs::path& step : {fRoot, fRuntime, fs::path(SocketDirectory())})
 				EXPECT_EQ(chmod(step.c_str(), 0711), 0);
 			EXPECT_EQ(chmod(socketPath.c_str(), 0666), 0);
-			EXPECT_EQ(SendAsNobody(socketPath, valid), 0);
+			// Reached the socket (sent, or hung up on unread).
+			int sent = SendAsNobody(socketPath, valid);
+			EXPECT_TRUE(sent == 0 || sent == 3) << sent;
 		}
 
 		// A peer that sends half a request and then stalls; the real
