@@ -32,7 +32,10 @@ GuiModuleLoader::Load(std::string* error)
 	}
 	std::string path = ModulePath(std::string(executable.data(), length));
 
-	void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+	// Lazily, as the executable's own libraries were bound when it linked
+	// them: binding every call of X11, fontconfig and libstdc++ at once
+	// cost a cold start more than the rest of loading them.
+	void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
 	if (module == nullptr) {
 		const char* reason = dlerror();
 		*error = reason != nullptr ? reason : "cannot load " + path;
