@@ -206,11 +206,12 @@ TEST_F(SingleLaunchTest, AnUnsafeDirectoryMeansNoSingleLaunch)
 TEST_F(SingleLaunchTest, WhatIsNotARequestFromThisUserIsIgnored)
 {
 	Watchdog watchdog{seconds(60)};
+	// Short, for the stalled peer below; the listener takes it when made.
+	setenv("KESTRINE_LAUNCH_TIMEOUT_MS", "300", 1);
 	RecordingApp app;
 	ASSERT_EQ(app.InitCheck(), B_OK);
 	const std::string socketPath = SocketPath();
 	const std::vector<uint8> valid = Request({File("first")});
-	setenv("KESTRINE_LAUNCH_TIMEOUT_MS", "300", 1);
 
 	BMessage otherCode('Oth1');
 	otherCode.AddString("path", File("first").c_str());
