@@ -92,8 +92,9 @@ BScrollBar::SetProportion(float proportion)
 	proportion = std::clamp(proportion, 0.0f, 1.0f);
 	if (proportion == fProportion)
 		return;
+	BRect thumb = _Thumb();
 	fProportion = proportion;
-	Invalidate();
+	_LooksChanged(thumb, fMax > fMin);
 }
 
 
@@ -103,9 +104,11 @@ BScrollBar::SetRange(float min, float max)
 	max = std::max(min, max);
 	if (min == fMin && max == fMax)
 		return;
+	BRect thumb = _Thumb();
+	bool enabled = fMax > fMin;
 	fMin = min;
 	fMax = max;
-	Invalidate();
+	_LooksChanged(thumb, enabled);
 	// Pulls the target back when the whole shrank below the offset.
 	SetValue(fValue);
 }
@@ -215,6 +218,16 @@ BScrollBar::_Thumb() const
 
 
 // #pragma mark - drawing
+
+
+void
+BScrollBar::_LooksChanged(BRect oldThumb, bool wasEnabled)
+{
+	// A list growing by a row changes the proportion and the range, which
+	// mostly leaves the thumb on the same pixels: nothing to redraw then.
+	if (_Thumb() != oldThumb || (fMax > fMin) != wasEnabled)
+		Invalidate();
+}
 
 
 void
