@@ -55,4 +55,39 @@ FrameBuffer::CopyFrom(const FrameBuffer& source, const IntRect& rect)
 	}
 }
 
+
+
+void
+FrameBuffer::ScrollRect(const IntRect& rect, int32_t dx, int32_t dy)
+{
+	ScrollPixels(reinterpret_cast<uint8_t*>(Data()), sizeof(uint32_t) * static_cast<size_t>(fWidth),
+		Bounds(), rect, dx, dy);
+}
+
+
+void
+ScrollPixels(uint8_t* base, size_t stride, const IntRect& bounds, const IntRect& rect,
+	int32_t dx, int32_t dy)
+{
+	IntRect area = rect.Intersect(bounds);
+	// Where the pixels land: the area moved by (dx, dy), within the area.
+	IntRect target = area.Offset(dx, dy).Intersect(area);
+	if (target.IsEmpty() || (dx == 0 && dy == 0))
+		return;
+	size_t bytes = sizeof(uint32_t) * static_cast<size_t>(target.Width());
+	auto at = [base, stride](int32_t x, int32_t y) {
+		return base + static_cast<size_t>(y) * stride + sizeof(uint32_t) * static_cast<size_t>(x);
+	};
+	// Rows are copied away from the direction of the move, so that no
+	// source row is overwritten before it is read; memmove covers the
+	// overlap within a row.
+	if (dy > 0) {
+		for (int32_t y = target.bottom - 1; y >= target.top; y--)
+			std::memmove(at(target.left, y), at(target.left - dx, y - dy), bytes);
+	} else {
+		for (int32_t y = target.top; y < target.bottom; y++)
+			std::memmove(at(target.left, y), at(target.left - dx, y - dy), bytes);
+	}
+}
+
 }	// namespace kserver

@@ -4,6 +4,7 @@
 // 24-bit TrueColor X visual), rows packed without padding. A window thread
 // draws into its own; the server keeps a copy of each window's last frame.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -35,12 +36,20 @@ public:
 	void Fill(const IntRect& rect, uint32_t color);
 	// Copies rect of source to the same place here; both are clipped.
 	void CopyFrom(const FrameBuffer& source, const IntRect& rect);
+	// Moves the pixels inside rect by (dx, dy), as a scroll does; what
+	// comes from outside rect (the newly exposed part) keeps its old pixels.
+	void ScrollRect(const IntRect& rect, int32_t dx, int32_t dy);
 
 private:
 	int32_t fWidth = 0;
 	int32_t fHeight = 0;
 	std::vector<uint32_t> fPixels;
 };
+
+// The move of FrameBuffer::ScrollRect over any 32-bit pixels: rows of
+// stride bytes from base, bounds the pixels there are.
+void ScrollPixels(uint8_t* base, size_t stride, const IntRect& bounds, const IntRect& rect,
+	int32_t dx, int32_t dy);
 
 inline uint32_t
 PackColor(uint8_t red, uint8_t green, uint8_t blue)

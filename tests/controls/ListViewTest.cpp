@@ -391,11 +391,13 @@ TEST_F(ListViewTest, RedrawAndScrollCostOnlyTheVisibleRows)
 	fWindow->UpdateIfNeeded();
 	EXPECT_GT(fDraws, 3);
 	EXPECT_LE(fDraws, visible);
+	// A scroll by one row moves what is drawn and draws the row that comes
+	// into view (two when it shows in part).
 	fDraws = 0;
-	fList->ScrollBy(0, fList->ItemFrame(0).Height());
+	fList->ScrollBy(0, fList->ItemFrame(0).Height() + 1);
 	fWindow->UpdateIfNeeded();
-	EXPECT_GT(fDraws, 3);
-	EXPECT_LE(fDraws, visible);
+	EXPECT_GE(fDraws, 1);
+	EXPECT_LE(fDraws, 2);
 	// Scrolled to the end: still only what shows.
 	fDraws = 0;
 	fScroll->ScrollBar(B_VERTICAL)->SetValue(1e9);
