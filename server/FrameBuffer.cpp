@@ -1,7 +1,9 @@
 #include "FrameBuffer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace kserver {
 
@@ -9,8 +11,49 @@ FrameBuffer::FrameBuffer(int32_t width, int32_t height, uint32_t fill)
 	:
 	fWidth(std::max(width, 0)),
 	fHeight(std::max(height, 0)),
-	fPixels(static_cast<size_t>(fWidth) * fHeight, fill)
+	fPixels(_Allocate(static_cast<size_t>(fWidth) * fHeight, fill))
 {
+}
+
+
+FrameBuffer::FrameBuffer(const FrameBuffer& other)
+	:
+	fWidth(other.fWidth),
+	fHeight(other.fHeight),
+	fPixels(_Allocate(static_cast<size_t>(fWidth) * fHeight, 0))
+{
+	if (fPixels != nullptr && other.fPixels != nullptr)
+		std::memcpy(fPixels.get(), other.fPixels.get(), sizeof(uint32_t) * fWidth * fHeight);
+}
+
+
+FrameBuffer&
+FrameBuffer::operator=(const FrameBuffer& other)
+{
+	if (this != &other)
+		*this = FrameBuffer(other);
+	return *this;
+}
+
+
+void
+FrameBuffer::Free::operator()(uint32_t* pixels) const
+{
+	std::free(pixels);
+}
+
+
+FrameBuffer::Pixels
+FrameBuffer::_Allocate(size_t count, uint32_t fill)
+{
+	if (count == 0)
+		return nullptr;
+	auto* pixels = static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t)));
+	if (pixels == nullptr)
+		throw std::bad_alloc();
+	if (fill != 0)
+		std::fill(pixels, pixels + count, fill);
+	return Pixels(pixels);
 }
 
 
@@ -21,14 +64,14 @@ FrameBuffer::Resize(int32_t width, int32_t height, uint32_t fill)
 	height = std::max(height, 0);
 	if (width == fWidth && height == fHeight)
 		return;
-	std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, fill);
+	Pixels pixels = _Allocate(static_cast<size_t>(width) * height, fill);
 	int32_t keepWidth = std::min(width, fWidth);
 	int32_t keepHeight = std::min(height, fHeight);
 	for (int32_t y = 0; y < keepHeight; y++) {
-		std::memcpy(pixels.data() + static_cast<size_t>(y) * width, Row(y),
+		std::memcpy(pixels.get() + static_cast<size_t>(y) * width, Row(y),
 			sizeof(uint32_t) * keepWidth);
 	}
-	fPixels.swap(pixels);
+	fPixels = std::move(pixels);
 	fWidth = width;
 	fHeight = height;
 }

@@ -55,8 +55,26 @@ BScrollBar::TargetScrolled(BView*, BPoint origin)
 	float value = fOrientation == B_VERTICAL ? origin.y : origin.x;
 	if (value == fValue)
 		return;
+	_MoveThumb(value);
+}
+
+
+void
+BScrollBar::_MoveThumb(float value)
+{
+	// Only the thumb moves over the track: its old and new places are what
+	// changes (a scroll then shows little more than the rows it uncovers).
+	BRect before = _Thumb();
 	fValue = value;
-	Invalidate();
+	BRect after = _Thumb();
+	if (before == after)
+		return;
+	if (!before.IsValid() || !after.IsValid()) {
+		Invalidate();
+		return;
+	}
+	Invalidate(before);
+	Invalidate(after);
 }
 
 
@@ -80,8 +98,7 @@ BScrollBar::SetValue(float value)
 	value = std::round(std::clamp(value, fMin, fMax));
 	if (value == fValue)
 		return;
-	fValue = value;
-	Invalidate();
+	_MoveThumb(value);
 	ValueChanged(fValue);
 }
 

@@ -54,6 +54,7 @@ private:
 	float _TrackLength() const;
 	float _ThumbLength() const;
 	void _DrawArrow(BRect frame, bool decrement);
+	void _MoveThumb(float value);
 	// Redraws the bar if the thumb or the arrows look different now.
 	void _LooksChanged(BRect oldThumb, bool wasEnabled);
 

@@ -778,9 +778,18 @@ X11Backend::Blit(WindowId id, const FrameBuffer& frame, const ClipRegion& area)
 		}
 	}
 	if (win->mapped) {
-		// One request for the bounds: the pixels outside the rects are the
-		// same as on the screen already.
-		_PutShm(*win, visible.Bounds());
+		// One request for the bounds (the pixels outside the rects are the
+		// same as on the screen already), unless the rects are a small part
+		// of them, as a scrolled list's new rows and its thumb are.
+		int64_t area = 0;
+		for (const IntRect& rect : visible.Rects())
+			area += int64_t(rect.Width()) * rect.Height();
+		const IntRect& bounds = visible.Bounds();
+		if (visible.Rects().size() > 1 && area * 2 < int64_t(bounds.Width()) * bounds.Height()) {
+			for (const IntRect& rect : visible.Rects())
+				_PutShm(*win, rect);
+		} else
+			_PutShm(*win, bounds);
 	}
 }
 
