@@ -464,13 +464,21 @@ BM_FirstFrame(benchmark::State& state)
 
 // CPU of the program and of the X server over steps wheel steps, one every
 // 10 ms, with the pointer at (x, y); waits until both are idle again.
-double
+struct Cpu {
+	double program = 0;
+	double server = 0;
+	double Total() const { return program + server; }
+};
+
+
+Cpu
 ScrollCpu(Session& session, pid_t pid, int x, int y, int steps)
 {
 	session.Pointer(x, y);
 	std::this_thread::sleep_for(300ms);	// let the start-up settle
 	auto total = [&] { return CpuSeconds(pid) + CpuSeconds(session.xvfbPid); };
-	double before = total();
+	double programBefore = CpuSeconds(pid);
+	double serverBefore = CpuSeconds(session.xvfbPid);
 	auto start = Clock::now();
 	for (int i = 0; i < steps; i++) {
 		std::this_thread::sleep_until(start + i * 10ms);
@@ -486,7 +494,7 @@ ScrollCpu(Session& session, pid_t pid, int x, int y, int steps)
 			break;
 		last = now;
 	}
-	return last - before;
+	return Cpu{CpuSeconds(pid) - programBefore, CpuSeconds(session.xvfbPid) - serverBefore};
 }
 
 
@@ -512,16 +520,18 @@ BM_WheelScroll(benchmark::State& state)
 	std::vector<std::string> ours = {session.Kestrine(), node.Path()};
 	std::vector<std::string> theirs = {session.Reference(), std::to_string(kMostAttributes),
 		std::to_string(kWindowWidth), std::to_string(kWindowHeight), "--scroll"};
-	std::vector<double> oursCpu, theirsCpu;
+	std::vector<double> oursCpu, theirsCpu, oursServer, theirsServer;
 	int round = 0;
 	for (auto _ : state) {
-		double cpu[2] = {-1, -1};
+		Cpu cpu[2];
+		bool drawn[2] = {false, false};
 		for (int side = 0; side < 2; side++) {
 			int which = (side + round) % 2;
 			Child child;
 			double started = which == 0
 				? session.StartAndWait(ours, FrameRecorder::Rule::FirstImage, &child)
 				: session.StartAndWait(theirs, FrameRecorder::Rule::SyncAfterText, &child);
+			drawn[which] = started >= 0;
 			if (started >= 0) {
 				// The middle of the list; the reference sits at the origin.
 				cpu[which] = which == 0
@@ -532,18 +542,23 @@ BM_WheelScroll(benchmark::State& state)
 			child.Reap();
 		}
 		round++;
-		if (cpu[0] < 0 || cpu[1] < 0) {
+		if (!drawn[0] || !drawn[1]) {
 			state.SkipWithError("a program did not draw its first frame");
 			return;
 		}
-		state.SetIterationTime(cpu[0]);
-		oursCpu.push_back(cpu[0]);
-		theirsCpu.push_back(cpu[1]);
+		state.SetIterationTime(cpu[0].Total());
+		oursCpu.push_back(cpu[0].Total());
+		theirsCpu.push_back(cpu[1].Total());
+		oursServer.push_back(cpu[0].server);
+		theirsServer.push_back(cpu[1].server);
 	}
 	double a = Median(oursCpu), b = Median(theirsCpu);
 	state.counters["kestrine_us_per_step"] = a / steps * 1e6;
 	state.counters["xft_reference_us_per_step"] = b / steps * 1e6;
 	state.counters["cpu_ratio"] = b > 0 ? a / b : 0;
+	// The X server's share of each, for reading the figure.
+	state.counters["kestrine_server_us_per_step"] = Median(oursServer) / steps * 1e6;
+	state.counters["xft_reference_server_us_per_step"] = Median(theirsServer) / steps * 1e6;
 }
 
 
