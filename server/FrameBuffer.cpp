@@ -3,27 +3,24 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace kserver {
 
 FrameBuffer::FrameBuffer(int32_t width, int32_t height, uint32_t fill)
-	:
-	fWidth(std::max(width, 0)),
-	fHeight(std::max(height, 0)),
-	fPixels(_Allocate(static_cast<size_t>(fWidth) * fHeight, fill))
 {
+	Resize(width, height, fill);
 }
 
 
 FrameBuffer::FrameBuffer(const FrameBuffer& other)
-	:
-	fWidth(other.fWidth),
-	fHeight(other.fHeight),
-	fPixels(_Allocate(static_cast<size_t>(fWidth) * fHeight, 0))
 {
-	if (fPixels != nullptr && other.fPixels != nullptr)
-		std::memcpy(fPixels.get(), other.fPixels.get(), sizeof(uint32_t) * fWidth * fHeight);
+	fPixels = _Allocate(static_cast<size_t>(other.fWidth) * other.fHeight, 0);
+	if (fPixels == nullptr)
+		return;
+	fWidth = other.fWidth;
+	fHeight = other.fHeight;
+	std::memcpy(fPixels.get(), other.fPixels.get(),
+		sizeof(uint32_t) * static_cast<size_t>(fWidth) * fHeight);
 }
 
 
@@ -48,23 +45,27 @@ FrameBuffer::_Allocate(size_t count, uint32_t fill)
 {
 	if (count == 0)
 		return nullptr;
+	// calloc checks count * size for overflow itself.
 	auto* pixels = static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t)));
-	if (pixels == nullptr)
-		throw std::bad_alloc();
-	if (fill != 0)
+	if (pixels != nullptr && fill != 0)
 		std::fill(pixels, pixels + count, fill);
 	return Pixels(pixels);
 }
 
 
-void
+bool
 FrameBuffer::Resize(int32_t width, int32_t height, uint32_t fill)
 {
 	width = std::max(width, 0);
 	height = std::max(height, 0);
 	if (width == fWidth && height == fHeight)
-		return;
-	Pixels pixels = _Allocate(static_cast<size_t>(width) * height, fill);
+		return true;
+	size_t count = static_cast<size_t>(width) * height;
+	Pixels pixels = _Allocate(count, fill);
+	if (pixels == nullptr && count > 0) {
+		_MakeEmpty();
+		return false;
+	}
 	int32_t keepWidth = std::min(width, fWidth);
 	int32_t keepHeight = std::min(height, fHeight);
 	for (int32_t y = 0; y < keepHeight; y++) {
@@ -74,6 +75,16 @@ FrameBuffer::Resize(int32_t width, int32_t height, uint32_t fill)
 	fPixels = std::move(pixels);
 	fWidth = width;
 	fHeight = height;
+	return true;
+}
+
+
+void
+FrameBuffer::_MakeEmpty()
+{
+	fPixels.reset();
+	fWidth = 0;
+	fHeight = 0;
 }
 
 

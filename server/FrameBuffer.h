@@ -15,6 +15,7 @@ namespace kserver {
 class FrameBuffer {
 public:
 	FrameBuffer() = default;
+	// Empty when the memory for that size cannot be had.
 	FrameBuffer(int32_t width, int32_t height, uint32_t fill = 0);
 	FrameBuffer(const FrameBuffer& other);
 	FrameBuffer& operator=(const FrameBuffer& other);
@@ -35,8 +36,10 @@ public:
 	uint32_t* Data() { return fPixels.get(); }
 	const uint32_t* Data() const { return fPixels.get(); }
 
-	// Keeps the overlapping top-left pixels; new ones get fill.
-	void Resize(int32_t width, int32_t height, uint32_t fill = 0);
+	// Keeps the overlapping top-left pixels; new ones get fill. False,
+	// leaving the buffer empty, when the memory cannot be had: what it
+	// held is then undrawn, not a reason to end the program.
+	bool Resize(int32_t width, int32_t height, uint32_t fill = 0);
 	void Fill(const IntRect& rect, uint32_t color);
 	// Copies rect of source to the same place here; both are clipped.
 	void CopyFrom(const FrameBuffer& source, const IntRect& rect);
@@ -51,7 +54,9 @@ private:
 	using Pixels = std::unique_ptr<uint32_t[], Free>;
 	// Black frames come from calloc: a large one is fresh zero pages that
 	// cost no memory until drawn on (a window that is never shown).
+	// Null when the memory cannot be had.
 	static Pixels _Allocate(size_t count, uint32_t fill);
+	void _MakeEmpty();
 
 	int32_t fWidth = 0;
 	int32_t fHeight = 0;

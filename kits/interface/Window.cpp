@@ -161,8 +161,8 @@ BWindow::_Init(BRect frame, const char* title, window_type type, window_look loo
 	fCanvas = std::make_unique<Canvas>(server.Scale());
 	// Left black: the first update paints all of it, and a window that is
 	// never shown costs no memory for it.
-	fCanvas->frame = kserver::FrameBuffer(server.DeviceLength(frame.Width() + 1),
-		server.DeviceLength(frame.Height() + 1));
+	fCanvas->frame = kserver::FrameBuffer(server.FrameBufferLength(frame.Width() + 1, true),
+		server.FrameBufferLength(frame.Height() + 1, false));
 	fCanvas->painter = std::make_unique<kserver::Painter>(fCanvas->frame, fCanvas->scale);
 
 	fTopView = new BView(Bounds(), nullptr, B_FOLLOW_ALL_SIDES, 0);
@@ -462,8 +462,8 @@ BWindow::_ApplyFrame(BRect frame)
 	float dy = frame.Height() - fFrame.Height();
 	fFrame = frame;
 	kserver::DisplayServer& server = kserver::DisplayServer::Default();
-	fCanvas->frame.Resize(server.DeviceLength(frame.Width() + 1),
-		server.DeviceLength(frame.Height() + 1), kWhite);
+	fCanvas->frame.Resize(server.FrameBufferLength(frame.Width() + 1, true),
+		server.FrameBufferLength(frame.Height() + 1, false), kWhite);
 	fCanvas->painterView = nullptr;
 	_GeometryChanged();
 	fTopView->ResizeBy(dx, dy);
