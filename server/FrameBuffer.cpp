@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace kserver {
 
@@ -43,9 +44,9 @@ FrameBuffer::Free::operator()(uint32_t* pixels) const
 FrameBuffer::Pixels
 FrameBuffer::_Allocate(size_t count, uint32_t fill)
 {
-	if (count == 0)
+	// More than an address space holds is refused before asking for it.
+	if (count == 0 || count > std::numeric_limits<ptrdiff_t>::max() / sizeof(uint32_t))
 		return nullptr;
-	// calloc checks count * size for overflow itself.
 	auto* pixels = static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t)));
 	if (pixels != nullptr && fill != 0)
 		std::fill(pixels, pixels + count, fill);
