@@ -196,7 +196,7 @@ DisplayServer::_Wake()
 
 
 bool
-DisplayServer::_Enqueue(std::function<void()> request)
+DisplayServer::_Enqueue(std::function<void()> request, bool wake)
 {
 	{
 		std::lock_guard<std::mutex> lock(fQueueLock);
@@ -205,7 +205,8 @@ DisplayServer::_Enqueue(std::function<void()> request)
 		fRequests.push_back(std::move(request));
 		fQueued++;
 	}
-	_Wake();
+	if (wake)
+		_Wake();
 	return true;
 }
 
@@ -465,11 +466,12 @@ DisplayServer::ScrollRect(WindowId window, const IntRect& rect, int32_t dx, int3
 {
 	if (fCapabilities & kKeepsLastFrame) {
 		// The backend's kept frame is the only copy; the queue keeps the
-		// move in order with the presents around it.
+		// move in order with the presents around it, and the present of
+		// what came into view, which follows, wakes the thread for both.
 		_Enqueue([this, window, rect, dx, dy] {
 			if (!fBackendLost)
 				fBackend->ScrollRect(window, rect, dx, dy);
-		});
+		}, false);
 		return;
 	}
 	bool queue = false;

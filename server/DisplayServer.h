@@ -153,7 +153,9 @@ private:
 
 	void _Start(BackendChoice choice);
 	void _Run();
-	bool _Enqueue(std::function<void()> request);
+	// wake false: the caller's next request wakes the thread (it must make
+	// one soon, as ScrollRect's caller presents what came into view).
+	bool _Enqueue(std::function<void()> request, bool wake = true);
 	// On the server thread: blits what Present and ScrollRect collected.
 	void _BlitPending(WindowId window);
 	void _PresentToBackend(WindowId window, const FrameBuffer& frame, const ClipRegion& dirty);
