@@ -20,6 +20,7 @@
 #include "LaunchTestSupport.h"
 #include "Subprocess.h"
 #include "Watchdog.h"
+#include "UnixSocket.h"
 
 namespace fs = std::filesystem;
 using namespace launch_test;
@@ -247,7 +248,7 @@ TEST_F(SingleLaunchTest, WhatIsNotARequestFromThisUserIsIgnored)
 
 		// A peer that sends half a request and then stalls past the
 		// listener's deadline, finishing only later.
-		int stalled = Connect(socketPath);
+		int stalled = kestrine_test::ConnectUnix(socketPath);
 		ASSERT_GE(stalled, 0);
 		size_t half = valid.size() / 2;
 		ASSERT_EQ(write(stalled, valid.data(), half), static_cast<ssize_t>(half));

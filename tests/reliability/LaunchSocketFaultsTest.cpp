@@ -18,35 +18,19 @@
 #include <Message.h>
 
 #include "EndToEndFixture.h"
+#include "UnixSocket.h"
 
 using namespace reliability_test;
 using kestrine_test::Subprocess;
 
 namespace {
 
-int
-Connect(const std::string& path)
-{
-	sockaddr_un address{};
-	address.sun_family = AF_UNIX;
-	if (path.size() >= sizeof(address.sun_path))
-		return -1;
-	strcpy(address.sun_path, path.c_str());
-	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-		close(fd);
-		return -1;
-	}
-	return fd;
-}
-
-
 // Sends bytes on a connection of its own and ends the stream; false when
 // the program would not take them all (it may close on an oversized one).
 bool
 SendRaw(const std::string& path, const std::string& bytes)
 {
-	int fd = Connect(path);
+	int fd = kestrine_test::ConnectUnix(path);
 	if (fd < 0)
 		return false;
 	size_t done = 0;
@@ -98,7 +82,7 @@ protected:
 			if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0
 				|| setuid(nobody->pw_uid) != 0)
 				_exit(2);
-			int fd = Connect(socketPath);
+			int fd = kestrine_test::ConnectUnix(socketPath);
 			if (fd < 0)
 				_exit(1);
 			send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -143,7 +127,7 @@ TEST_F(LaunchSocketFaultsTest, GarbageOnTheSocketIsIgnoredAndTheNextStartStillOp
 	};
 	// A peer that sends half a request and then hangs on past the
 	// program's deadline.
-	int stalled = Connect(socketPath);
+	int stalled = kestrine_test::ConnectUnix(socketPath);
 	ASSERT_GE(stalled, 0);
 	ASSERT_EQ(send(stalled, valid.data(), valid.size() / 2, MSG_NOSIGNAL),
 		static_cast<ssize_t>(valid.size() / 2));
