@@ -11,9 +11,12 @@
 #include <Message.h>
 #include <TypeConstants.h>
 
-#include "EndToEndFixture.h"
+#include "Wait.h"
+#include "XvfbProgramTest.h"
 #include "X11Owners.h"
 
+using namespace kestrine_test;
+using namespace std::chrono_literals;
 using namespace reliability_test;
 using kestrine_test::Subprocess;
 
@@ -51,13 +54,13 @@ RandomBytes(size_t size, unsigned seed)
 }
 
 
-class ClipboardOwnersEndToEndTest : public EndToEndTest {
+class ClipboardOwnersEndToEndTest : public XvfbProgramTest {
 protected:
 	void TearDown() override
 	{
 		fXclip.Kill();
 		fXclip.Wait();
-		EndToEndTest::TearDown();
+		XvfbProgramTest::TearDown();
 	}
 
 	// xclip owns the clipboard with bytes under the private target.
@@ -80,32 +83,33 @@ protected:
 	{
 		const std::string bytes(300, 'g');
 		OfferWithXclip(Flattened({{name, bytes}}));
-		std::this_thread::sleep_for(kProbe);
-		EXPECT_TRUE(Eventually([&] {
+		EXPECT_TRUE(WaitUntil([&] {
 			Type(window, "ctrl+v");
-			return Eventually([&] { return TypedAttributes(path).contains(name); }, 5s);
+			return WaitUntil([&] { return TypedAttributes(path).contains(name); }, 5s);
 		}, 20s)) << "good attributes did not paste";
 		EXPECT_EQ(TypedAttributes(path)[name], (TypedValue{B_RAW_TYPE, bytes}));
 		EXPECT_TRUE(Windows("PasteExists").empty());
 	}
 
 	// Ctrl+V with Paste off: no alert ("Nothing to paste.") comes and the
-	// node stays as it was.
+	// node stays as it was. The window settles before the key (the probe's
+	// answer reached it) and after it.
 	void ExpectPasteOff(const std::string& window, const std::string& path)
 	{
 		const auto before = TypedAttributes(path);
+		ASSERT_TRUE(Settle(window));
 		EXPECT_EQ(Type(window, "ctrl+v"), 0);
-		std::this_thread::sleep_for(1s);
+		ASSERT_TRUE(Settle(window));
 		EXPECT_TRUE(Windows("Error").empty()) << "Paste was on";
 		EXPECT_TRUE(Windows("PasteExists").empty()) << "Paste was on";
 		EXPECT_EQ(TypedAttributes(path), before);
 	}
 
-	// What the program's probe of a new owner takes at most, nothing here
-	// being slow: the fetch of a small payload, or of 24 MB from xclip.
+	// Nothing outside the program shows when its probe of a bad owner has
+	// ended, so these bound it: the fetch of a small payload, or of 24 MB
+	// from xclip; and a fetch whose owner went quiet (gone mid-transfer),
+	// which ends at the program's step deadline, 2 s after the last chunk.
 	static constexpr std::chrono::milliseconds kProbe{2000};
-	// A fetch whose owner went quiet (gone mid-transfer) ends at its step
-	// deadline, 2 s after the last chunk.
 	static constexpr std::chrono::milliseconds kStalledFetch{3000};
 
 	Subprocess fXclip;
@@ -131,7 +135,7 @@ TEST_F(ClipboardOwnersEndToEndTest, BadClipboardsLeavePasteOffAndTheNextGoodOneP
 		HalfwayOwner owner;
 		ASSERT_EQ(owner.Start(fX.Display(), Flattened({{"big", std::string(1 << 20, 'b')}}), 2),
 			B_OK);
-		ASSERT_TRUE(Eventually([&] { return owner.Vanished(); }, 15s))
+		ASSERT_TRUE(WaitUntil([&] { return owner.Vanished(); }, 15s))
 			<< "the program never fetched the data";
 		std::this_thread::sleep_for(kStalledFetch);
 		ExpectPasteOff(window, path);

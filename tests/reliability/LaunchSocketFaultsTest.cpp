@@ -17,10 +17,12 @@
 #include <LaunchSocketRequest.h>
 #include <Message.h>
 
-#include "EndToEndFixture.h"
+#include "Wait.h"
+#include "XvfbProgramTest.h"
 #include "UnixSocket.h"
 
-using namespace reliability_test;
+using namespace kestrine_test;
+using namespace std::chrono_literals;
 using kestrine_test::Subprocess;
 
 namespace {
@@ -54,7 +56,7 @@ Request(const std::vector<std::string>& paths)
 }
 
 
-class LaunchSocketFaultsTest : public EndToEndTest {
+class LaunchSocketFaultsTest : public XvfbProgramTest {
 protected:
 	// The one socket in the runtime directory's private folder.
 	std::string SocketPath()
@@ -162,7 +164,13 @@ TEST_F(LaunchSocketFaultsTest, GarbageOnTheSocketIsIgnoredAndTheNextStartStillOp
 	send(stalled, valid.data() + valid.size() / 2, valid.size() - valid.size() / 2, MSG_NOSIGNAL);
 	close(stalled);
 
-	std::this_thread::sleep_for(1s);
+	// Requests are handled in order: once a later start's window is up,
+	// the socket has been read past the stalled peer's rest.
+	std::string barrier = Node("barrier");
+	Subprocess third;
+	ASSERT_EQ(Start(third, {barrier}), B_OK);
+	EXPECT_EQ(third.Wait(10000), 0) << "the third start did not hand over";
+	EXPECT_FALSE(WaitForWindow(TitleOf(barrier)).empty());
 	EXPECT_TRUE(Windows(TitleOf(never)).empty()) << "a path from garbage was opened";
 	EXPECT_EQ(Windows(TitleOf(first)).size(), 1u);
 	EXPECT_EQ(program.Wait(0), -1) << "the program ended";
