@@ -154,7 +154,9 @@ TEST_F(ClipboardX11EndToEndTest, ACommitIsWhatXclipReads)
 	EXPECT_EQ(be_clipboard->Data()->FindMessage(kAttributeField, 0, &attribute), B_OK);
 	EXPECT_STREQ(attribute.GetString("name", ""), "first");
 	be_clipboard->Unlock();
-	usleep(300000);
+	// xclip's requests came after the echo on the same connection and were
+	// answered: the echo was handled; what it posted is handled next.
+	kserver::DisplayServer::Default().Sync();
 	fWatcher->Drain();
 	EXPECT_EQ(fWatcher->Changes(), before + 1);
 }

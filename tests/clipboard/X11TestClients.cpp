@@ -133,6 +133,17 @@ X11ClipboardLoop::Call(std::function<void()> task)
 
 
 void
+X11ClipboardLoop::Sync()
+{
+	// The events the round trip brings in are handled after this task; the
+	// second call runs after that, the third after what they posted.
+	Call([this] { XSync(fDisplay, False); });
+	Call([] {});
+	Call([] {});
+}
+
+
+void
 X11ClipboardLoop::_Run()
 {
 	std::vector<std::function<void()>> tasks;

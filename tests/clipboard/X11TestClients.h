@@ -47,6 +47,10 @@ public:
 	bool Post(std::function<void()> task);
 	// Runs task there and waits for it.
 	void Call(std::function<void()> task);
+	// A barrier: an X round trip on the loop's connection, then every event
+	// the X server sent before it and every task that handling them posted
+	// has been handled.
+	void Sync();
 	kserver::ClipboardService::Executor Executor()
 	{
 		return [this](std::function<void()> task) { return Post(std::move(task)); };
