@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include <DisplayEvent.h>
-#include <PngWriter.h>
 #include <Window.h>
 
+#include "Pixmap.h"
 #include "Wait.h"
 
 namespace kestrine_test {
@@ -93,7 +93,7 @@ WindowPixel(BWindow* window, int32 x, int32 y)
 status_t
 SaveWindowPng(BWindow* window, const std::string& path)
 {
-	return kserver::WritePng(WindowPixels(window), path);
+	return WritePng(WindowPixels(window), path);
 }
 
 
