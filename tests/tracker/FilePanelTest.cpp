@@ -300,7 +300,7 @@ TEST_F(FilePanelTest, ADirectoryLeftOrHiddenIsNoLongerHeldOpen)
 
 	ClickRow(panel, "zeta.txt");
 	ClickView(panel, "cancel");
-	ASSERT_TRUE(fTarget->WaitFor(B_CANCEL, 1));
+	ASSERT_TRUE(fTarget->log.WaitFor(B_CANCEL, 1));
 	kestrine_test::Sync(panel.Window());
 	EXPECT_EQ(CountDescriptorsUnder(root), 0);
 
