@@ -14,6 +14,7 @@
 #include <Clipboard.h>
 #include <DisplayServer.h>
 
+#include "BuildPaths.h"
 #include "ClipboardTestSupport.h"
 #include "Subprocess.h"
 #include "Watchdog.h"
@@ -46,8 +47,7 @@ ReadFile(const std::string& path)
 std::string
 ExitToolPath()
 {
-	const char* build = std::getenv("KESTRINE_BUILD_DIR");
-	return std::string(build != nullptr ? build : ".") + "/tests/clipboard/clipboard_exit_tool";
+	return kestrine_test::BuildPath("tests/clipboard/clipboard_exit_tool");
 }
 
 

@@ -17,8 +17,8 @@
 
 #include "ClipboardTestSupport.h"
 #include "Subprocess.h"
-#include "Watchdog.h"
 #include "Wait.h"
+#include "Watchdog.h"
 #include "X11TestClients.h"
 #include "XvfbServer.h"
 

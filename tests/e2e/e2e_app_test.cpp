@@ -18,8 +18,8 @@
 #include "AboutSettings.h"
 #include "Pixmap.h"
 #include "Subprocess.h"
-#include "Watchdog.h"
 #include "Wait.h"
+#include "Watchdog.h"
 #include "XvfbProgramTest.h"
 #include "XvfbServer.h"
 

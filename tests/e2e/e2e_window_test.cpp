@@ -19,8 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "Subprocess.h"
-#include "Watchdog.h"
 #include "Wait.h"
+#include "Watchdog.h"
 #include "XvfbProgramTest.h"
 #include "XvfbServer.h"
 

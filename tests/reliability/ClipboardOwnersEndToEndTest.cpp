@@ -12,8 +12,8 @@
 #include <TypeConstants.h>
 
 #include "Wait.h"
-#include "XvfbProgramTest.h"
 #include "X11Owners.h"
+#include "XvfbProgramTest.h"
 
 using namespace kestrine_test;
 using namespace std::chrono_literals;

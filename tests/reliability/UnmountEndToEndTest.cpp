@@ -11,9 +11,9 @@
 #include <string>
 
 #include "BuildPaths.h"
+#include "OpenDescriptors.h"
 #include "Wait.h"
 #include "XvfbProgramTest.h"
-#include "OpenDescriptors.h"
 
 using namespace kestrine_test;
 using namespace std::chrono_literals;
