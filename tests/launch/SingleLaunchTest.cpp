@@ -66,7 +66,10 @@ SendAsNobody(const std::string& path, const std::vector<uint8>& bytes)
 		int fd = socket(AF_UNIX, SOCK_STREAM, 0);
 		if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
 			_exit(2);
-		if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+		// The listener may hang up on another user before all is sent: the
+		// peer got through all the same.
+		if (send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())
+			&& errno != EPIPE && errno != ECONNRESET)
 			_exit(3);
 		_exit(0);
 	}
