@@ -105,11 +105,20 @@ protected:
 		EXPECT_EQ(TypedAttributes(path), before);
 	}
 
-	// Nothing outside the program shows when its probe of a bad owner has
-	// ended, so these bound it: the fetch of a small payload, or of 24 MB
-	// from xclip; and a fetch whose owner went quiet (gone mid-transfer),
-	// which ends at the program's step deadline, 2 s after the last chunk.
-	static constexpr std::chrono::milliseconds kProbe{2000};
+	// Another program owns the clipboard with bad bytes under the private
+	// target; once this returns, the program's probe has fetched them all.
+	void OfferBad(ServingOwner& owner, const std::string& bytes)
+	{
+		fXclip.Kill();
+		fXclip.Wait();
+		ASSERT_EQ(owner.Start(fX.Display(), bytes), B_OK);
+		ASSERT_TRUE(WaitUntil([&] { return owner.Served() > 0; }, 30s))
+			<< "the program's probe never fetched the data";
+	}
+
+	// A fetch whose owner went quiet (gone mid-transfer) ends at the
+	// program's step deadline, 2 s after the last chunk; nothing outside
+	// the program shows that end.
 	static constexpr std::chrono::milliseconds kStalledFetch{3000};
 
 	Subprocess fXclip;
@@ -141,13 +150,17 @@ TEST_F(ClipboardOwnersEndToEndTest, BadClipboardsLeavePasteOffAndTheNextGoodOneP
 		ExpectPasteOff(window, path);
 	}
 	PasteGood(window, path, "good2");
-	OfferWithXclip(RandomBytes(4096, 1));
-	std::this_thread::sleep_for(kProbe);
-	ExpectPasteOff(window, path);
+	{
+		ServingOwner garbage;
+		OfferBad(garbage, RandomBytes(4096, 1));
+		ExpectPasteOff(window, path);
+	}
 	PasteGood(window, path, "good3");
-	OfferWithXclip(RandomBytes(24 << 20, 2));
-	std::this_thread::sleep_for(kProbe);
-	ExpectPasteOff(window, path);
+	{
+		ServingOwner huge;
+		OfferBad(huge, RandomBytes(24 << 20, 2));
+		ExpectPasteOff(window, path);
+	}
 
 	// Still answering, and nothing of the bad data arrived.
 	PasteGood(window, path, "good4");

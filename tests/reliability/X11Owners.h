@@ -5,6 +5,8 @@
 // - HalfwayOwner offers the private target honestly in TARGETS, starts an
 //   INCR transfer of a whole flattened message, sends a few chunks and
 //   then exits in the middle;
+// - ServingOwner offers bytes under the private target and serves them
+//   whole (INCR for large ones), telling when a requestor has had them all;
 // - ThrashingOwner takes the clipboard again and again, alternating
 //   between attribute data under the private target and plain text, and
 //   answers every request about what it holds at that moment; after the
@@ -39,6 +41,25 @@ private:
 	size_t fSent = 0;
 	int fChunksSent = 0;
 	std::atomic<bool> fVanished{false};
+};
+
+class ServingOwner : public kestrine_test::X11TestOwner {
+public:
+	~ServingOwner() override { Stop(); }
+
+	status_t Start(const std::string& display, std::string payload);
+	// How many times a requestor has had the whole payload.
+	int Served() const { return fServed.load(); }
+
+private:
+	void HandleEvent(const _XEvent& event) override;
+
+	std::string fPayload;
+	unsigned long fRequestor = 0;
+	unsigned long fProperty = 0;
+	size_t fSent = 0;
+	bool fIncr = false;
+	std::atomic<int> fServed{0};
 };
 
 class ThrashingOwner : public kestrine_test::X11TestOwner {
