@@ -1,8 +1,9 @@
 // The real binary while other programs put bad data on the clipboard: an
-// owner that quits in the middle of the INCR transfer the program's probe
-// started, garbage under the private target, and tens of megabytes of it.
-// Paste stays off (Ctrl+V brings no alert and writes nothing), the program
-// keeps answering, and the next good attributes from xclip paste.
+// owner that quits in the middle of the INCR transfer a paste started,
+// garbage under the private target, and tens of megabytes of it. Such an
+// owner offers the private target, so Paste is on; Ctrl+V is answered by
+// the paste's error and writes nothing, the program keeps answering, and
+// the next good attributes from xclip paste.
 
 #include <fstream>
 #include <random>
@@ -91,35 +92,25 @@ protected:
 		EXPECT_TRUE(Windows("PasteExists").empty());
 	}
 
-	// Ctrl+V with Paste off: no alert ("Nothing to paste.") comes and the
-	// node stays as it was. The window settles before the key (the probe's
-	// answer reached it) and after it.
-	void ExpectPasteOff(const std::string& window, const std::string& path)
+	// Ctrl+V on bad data: the paste's error comes, is dismissed, and the
+	// node stays as it was.
+	void ExpectPasteRefused(const std::string& window, const std::string& path)
 	{
 		const auto before = TypedAttributes(path);
-		ASSERT_TRUE(Settle(window));
-		EXPECT_EQ(Type(window, "ctrl+v"), 0);
-		ASSERT_TRUE(Settle(window));
-		EXPECT_TRUE(Windows("Error").empty()) << "Paste was on";
-		EXPECT_TRUE(Windows("PasteExists").empty()) << "Paste was on";
+		// Again until Paste is on: the probe of the new owner may not have
+		// been answered yet.
+		std::string error;
+		EXPECT_TRUE(WaitUntil([&] {
+			Type(window, "ctrl+v");
+			error = WaitForWindow("Error", 10s);
+			return !error.empty();
+		}, 40s));
+		ASSERT_FALSE(error.empty()) << "bad data brought no error";
+		EXPECT_EQ(Type(error, "Return"), 0);
+		EXPECT_TRUE(WaitUntil([&] { return Windows("Error").empty(); }));
+		EXPECT_TRUE(Windows("PasteExists").empty());
 		EXPECT_EQ(TypedAttributes(path), before);
 	}
-
-	// Another program owns the clipboard with bad bytes under the private
-	// target; once this returns, the program's probe has fetched them all.
-	void OfferBad(ServingOwner& owner, const std::string& bytes)
-	{
-		fXclip.Kill();
-		fXclip.Wait();
-		ASSERT_EQ(owner.Start(fX.Display(), bytes), B_OK);
-		ASSERT_TRUE(WaitUntil([&] { return owner.Served() > 0; }, 30s))
-			<< "the program's probe never fetched the data";
-	}
-
-	// A fetch whose owner went quiet (gone mid-transfer) ends at the
-	// program's step deadline, 2 s after the last chunk; nothing outside
-	// the program shows that end.
-	static constexpr std::chrono::milliseconds kStalledFetch{3000};
 
 	Subprocess fXclip;
 };
@@ -127,7 +118,7 @@ protected:
 }	// namespace
 
 
-TEST_F(ClipboardOwnersEndToEndTest, BadClipboardsLeavePasteOffAndTheNextGoodOnePastes)
+TEST_F(ClipboardOwnersEndToEndTest, BadClipboardsAreAnsweredByThePasteErrorAndTheNextGoodOnePastes)
 {
 	IgnoreXErrors();
 	std::string path = Node("node");
@@ -140,27 +131,19 @@ TEST_F(ClipboardOwnersEndToEndTest, BadClipboardsLeavePasteOffAndTheNextGoodOneP
 
 	PasteGood(window, path, "good1");
 	{
-		// The probe of the change starts the transfer; the owner quits in it.
+		// The paste starts the transfer; the owner quits in it.
 		HalfwayOwner owner;
 		ASSERT_EQ(owner.Start(fX.Display(), Flattened({{"big", std::string(1 << 20, 'b')}}), 2),
 			B_OK);
-		ASSERT_TRUE(WaitUntil([&] { return owner.Vanished(); }, 15s))
-			<< "the program never fetched the data";
-		std::this_thread::sleep_for(kStalledFetch);
-		ExpectPasteOff(window, path);
+		ExpectPasteRefused(window, path);
+		EXPECT_TRUE(owner.Vanished()) << "the paste never fetched the data";
 	}
 	PasteGood(window, path, "good2");
-	{
-		ServingOwner garbage;
-		OfferBad(garbage, RandomBytes(4096, 1));
-		ExpectPasteOff(window, path);
-	}
+	OfferWithXclip(RandomBytes(4096, 1));
+	ExpectPasteRefused(window, path);
 	PasteGood(window, path, "good3");
-	{
-		ServingOwner huge;
-		OfferBad(huge, RandomBytes(24 << 20, 2));
-		ExpectPasteOff(window, path);
-	}
+	OfferWithXclip(RandomBytes(24 << 20, 2));
+	ExpectPasteRefused(window, path);
 
 	// Still answering, and nothing of the bad data arrived.
 	PasteGood(window, path, "good4");

@@ -83,63 +83,6 @@ HalfwayOwner::HandleEvent(const XEvent& event)
 }
 
 
-// #pragma mark - ServingOwner
-
-
-status_t
-ServingOwner::Start(const std::string& display, std::string payload)
-{
-	fPayload = std::move(payload);
-	status_t status = Open(display);
-	if (status != B_OK)
-		return status;
-	Run();
-	return B_OK;
-}
-
-
-void
-ServingOwner::HandleEvent(const XEvent& event)
-{
-	const Atom privateAtom = Intern(kPrivateTarget);
-	if (event.type == SelectionRequest) {
-		const XSelectionRequestEvent& request = event.xselectionrequest;
-		const Atom targetsAtom = Intern("TARGETS");
-		if (request.target == targetsAtom) {
-			std::vector<Atom> targets{targetsAtom, privateAtom};
-			Reply(event, XA_ATOM, 32, targets.data(), static_cast<int>(targets.size()));
-		} else if (request.target == privateAtom && fPayload.size() <= 4 * kChunk) {
-			Reply(event, privateAtom, 8, fPayload.data(), static_cast<int>(fPayload.size()));
-			fServed++;
-		} else if (request.target == privateAtom && !fIncr) {
-			fIncr = true;
-			fRequestor = request.requestor;
-			fProperty = PropertyOf(event);
-			fSent = 0;
-			XSelectInput(fDisplay, fRequestor, PropertyChangeMask);
-			long size = static_cast<long>(fPayload.size());
-			Reply(event, Intern("INCR"), 32, &size, 1);
-		} else {
-			Notify(event, None);
-		}
-	} else if (event.type == PropertyNotify && fIncr && event.xproperty.window == fRequestor
-		&& event.xproperty.atom == fProperty && event.xproperty.state == PropertyDelete) {
-		// The chunks, then an empty one to end the transfer.
-		size_t length = std::min(kChunk, fPayload.size() - fSent);
-		XChangeProperty(fDisplay, fRequestor, fProperty, privateAtom, 8, PropModeReplace,
-			reinterpret_cast<const unsigned char*>(fPayload.data() + fSent),
-			static_cast<int>(length));
-		XFlush(fDisplay);
-		fSent += length;
-		if (length == 0) {
-			XSelectInput(fDisplay, fRequestor, NoEventMask);
-			fIncr = false;
-			fServed++;
-		}
-	}
-}
-
-
 // #pragma mark - ThrashingOwner
 
 
@@ -202,6 +145,35 @@ ThrashingOwner::HandleEvent(const XEvent& event)
 		Reply(event, textAtom, 8, text.data(), static_cast<int>(text.size()));
 	} else {
 		Notify(event, None);
+	}
+}
+
+
+
+// #pragma mark - SilentReclaimer
+
+
+status_t
+SilentReclaimer::Start(const std::string& display, std::chrono::milliseconds period)
+{
+	fPeriod = period;
+	fNextClaim = std::chrono::steady_clock::now();
+	status_t status = Open(display, false);
+	if (status != B_OK)
+		return status;
+	Run(10);
+	return B_OK;
+}
+
+
+void
+SilentReclaimer::Idle()
+{
+	auto now = std::chrono::steady_clock::now();
+	if (now >= fNextClaim) {
+		Claim();
+		fClaims++;
+		fNextClaim = now + fPeriod;
 	}
 }
 

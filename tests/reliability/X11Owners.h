@@ -5,14 +5,15 @@
 // - HalfwayOwner offers the private target honestly in TARGETS, starts an
 //   INCR transfer of a whole flattened message, sends a few chunks and
 //   then exits in the middle;
-// - ServingOwner offers bytes under the private target and serves them
-//   whole (INCR for large ones), telling when a requestor has had them all;
 // - ThrashingOwner takes the clipboard again and again, alternating
 //   between attribute data under the private target and plain text, and
 //   answers every request about what it holds at that moment; after the
-//   last change it keeps serving attribute data until stopped.
+//   last change it keeps serving attribute data until stopped;
+// - SilentReclaimer takes the clipboard again every period and never
+//   answers a request.
 
 #include <atomic>
+#include <chrono>
 #include <string>
 
 #include <SupportDefs.h>
@@ -43,25 +44,6 @@ private:
 	std::atomic<bool> fVanished{false};
 };
 
-class ServingOwner : public kestrine_test::X11TestOwner {
-public:
-	~ServingOwner() override { Stop(); }
-
-	status_t Start(const std::string& display, std::string payload);
-	// How many times a requestor has had the whole payload.
-	int Served() const { return fServed.load(); }
-
-private:
-	void HandleEvent(const _XEvent& event) override;
-
-	std::string fPayload;
-	unsigned long fRequestor = 0;
-	unsigned long fProperty = 0;
-	size_t fSent = 0;
-	bool fIncr = false;
-	std::atomic<int> fServed{0};
-};
-
 class ThrashingOwner : public kestrine_test::X11TestOwner {
 public:
 	~ThrashingOwner() override { Stop(); }
@@ -82,6 +64,24 @@ private:
 	bool fAttributes = true;
 	long long fNextChangeUs = 0;
 	std::atomic<bool> fDone{false};
+};
+
+class SilentReclaimer : public kestrine_test::X11TestOwner {
+public:
+	~SilentReclaimer() override { Stop(); }
+
+	status_t Start(const std::string& display, std::chrono::milliseconds period);
+	// How many times it has taken the clipboard so far.
+	int Claims() const { return fClaims.load(); }
+
+private:
+	// Requests are read and left unanswered.
+	void HandleEvent(const _XEvent&) override {}
+	void Idle() override;
+
+	std::chrono::milliseconds fPeriod{0};
+	std::chrono::steady_clock::time_point fNextClaim;
+	std::atomic<int> fClaims{0};
 };
 
 }	// namespace reliability_test
