@@ -11,7 +11,7 @@ packages=(
 	libfreetype-dev libfontconfig-dev libxft-dev libxtst-dev
 	fonts-dejavu-core fonts-wqy-microhei
 	# tests, benchmarks, fuzzing
-	libgtest-dev libgmock-dev libbenchmark-dev
+	libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
 	clang libclang-rt-14-dev valgrind python3
 	attr xvfb xdotool xclip x11-utils x11-apps x11-xserver-utils
 	imagemagick wmctrl openbox btrfs-progs

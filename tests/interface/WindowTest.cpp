@@ -15,6 +15,7 @@
 
 #include "HeadlessDisplay.h"
 #include "Watchdog.h"
+#include "Wait.h"
 
 using namespace kestrine_test;
 
@@ -69,9 +70,7 @@ protected:
 bool
 WaitFor(const std::atomic<bool>& flag)
 {
-	for (int i = 0; i < 500 && !flag; i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	return flag;
+	return kestrine_test::WaitUntil([&] { return flag.load(); }, std::chrono::seconds(5));
 }
 
 }	// namespace
