@@ -152,13 +152,13 @@ BAlert::Go()
 	}
 	std::shared_ptr<Outcome> outcome = fOutcome;
 	BMessenger alert(this);
-	Show();
-	if (Thread() < 0) {
+	if (Thread() < 0 && Run() < 0) {
 		// No thread for the alert: nobody can answer it.
 		Quit();
 		return -1;
 	}
 	// From here on the alert may delete itself at any moment.
+	Show();
 	BWindow* caller = BPrivate::WindowOfCurrentThread();
 	std::unique_lock<std::mutex> lock(outcome->lock);
 	while (!outcome->changed.wait_for(lock, std::chrono::milliseconds(50),
@@ -187,11 +187,12 @@ status_t
 BAlert::Go(BInvoker* invoker)
 {
 	fInvoker.reset(invoker);
-	Show();
-	if (Thread() < 0) {
+	if (Thread() < 0 && Run() < 0) {
 		Quit();
 		return B_NO_MORE_THREADS;
 	}
+	// The alert may delete itself once shown.
+	Show();
 	return B_OK;
 }
 

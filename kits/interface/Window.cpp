@@ -342,9 +342,12 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 void
 BWindow::Show()
 {
+	// Asked before posting: once a running window has the message it may
+	// close and delete itself (an answered alert does) before this returns.
+	bool running = Thread() >= 0;
 	if (fShowLevel.fetch_sub(1) == 1)
 		PostMessage(kMsgWindowShow);
-	if (Thread() < 0)
+	if (!running)
 		Run();
 }
 
