@@ -139,6 +139,7 @@ BAlert::Go()
 {
 	std::shared_ptr<Outcome> outcome = fOutcome;
 	BMessenger alert(this);
+	_BelongToWindow();
 	Show();
 	if (Thread() < 0) {
 		// No thread for the alert: nobody can answer it.
@@ -177,12 +178,66 @@ status_t
 BAlert::Go(BInvoker* invoker)
 {
 	fInvoker.reset(invoker);
+	_BelongToWindow();
 	Show();
 	if (Thread() < 0) {
 		Quit();
 		return B_NO_MORE_THREADS;
 	}
 	return B_OK;
+}
+
+
+void
+BAlert::_BelongToWindow()
+{
+	kserver::DisplayServer& server = kserver::DisplayServer::Default();
+	kserver::WindowId self = ServerWindow();
+	kserver::WindowState state;
+	if (server.GetWindowState(self, &state) != B_OK)
+		return;
+	// The window manager offers a close box only where it has an answer:
+	// the one Esc gives.
+	bool answersClose = CountButtons() == 1
+		|| std::find(fShortcuts.begin(), fShortcuts.end(), char(B_ESCAPE)) != fShortcuts.end();
+	server.SetTraits(self, answersClose ? state.traits & ~uint32_t(kserver::kNotClosable)
+		: state.traits | kserver::kNotClosable);
+
+	kserver::WindowId parent = 0;
+	BWindow* caller = BPrivate::WindowOfCurrentThread();
+	if (caller != nullptr && caller != this)
+		parent = caller->ServerWindow();
+	kserver::WindowState parentState;
+	if (parent == 0 || server.GetWindowState(parent, &parentState) != B_OK
+		|| !parentState.visible) {
+		// Asked from outside a window: the one the user works in, else the
+		// frontmost.
+		parent = 0;
+		std::vector<kserver::WindowId> windows = server.Windows();
+		for (auto id = windows.rbegin(); id != windows.rend(); ++id) {
+			kserver::WindowState candidate;
+			if (*id == self || server.GetWindowState(*id, &candidate) != B_OK
+				|| !candidate.visible || candidate.kind == kserver::WindowKind::Popup)
+				continue;
+			if (candidate.active || parent == 0) {
+				parent = *id;
+				parentState = candidate;
+			}
+			if (candidate.active)
+				break;
+		}
+	}
+	server.SetTransientFor(self, parent);
+	if (parent == 0)
+		return;
+	BRect frame = Frame();
+	const kserver::UnitRect& over = parentState.frame;
+	float left = std::floor(over.left + (over.right - over.left - frame.Width()) / 2);
+	float top = std::floor(over.top + (over.bottom - over.top - frame.Height()) / 2);
+	BRect screen = BPrivate::ScreenFrame();
+	left = std::clamp(left, screen.left, std::max(screen.left, screen.right - frame.Width()));
+	top = std::clamp(top, screen.top, std::max(screen.top, screen.bottom - frame.Height()));
+	MoveTo(left, top);
 }
 
 

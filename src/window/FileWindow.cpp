@@ -70,6 +70,8 @@ FileWindow::FileWindow(BRect frame, entry_ref* ref)
 	rowCount = 0;
 	Refresh();
 	SelectionChanged();
+	// The arrow keys work at once, without a click into the list first.
+	listView->MakeFocus(true);
 }
 
 
