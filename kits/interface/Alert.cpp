@@ -57,6 +57,7 @@ BAlert::BAlert(const char* title, const char* text, const char* button1, const c
 	while (count < 3 && labels[count] != nullptr)
 		count++;
 	_Layout(labels, count, width);
+	_PlaceOverParent();
 }
 
 
@@ -139,7 +140,7 @@ BAlert::Go()
 {
 	std::shared_ptr<Outcome> outcome = fOutcome;
 	BMessenger alert(this);
-	_BelongToWindow();
+	_OfferCloseBox();
 	Show();
 	if (Thread() < 0) {
 		// No thread for the alert: nobody can answer it.
@@ -178,7 +179,7 @@ status_t
 BAlert::Go(BInvoker* invoker)
 {
 	fInvoker.reset(invoker);
-	_BelongToWindow();
+	_OfferCloseBox();
 	Show();
 	if (Thread() < 0) {
 		Quit();
@@ -189,20 +190,28 @@ BAlert::Go(BInvoker* invoker)
 
 
 void
-BAlert::_BelongToWindow()
+BAlert::_OfferCloseBox()
 {
 	kserver::DisplayServer& server = kserver::DisplayServer::Default();
-	kserver::WindowId self = ServerWindow();
 	kserver::WindowState state;
-	if (server.GetWindowState(self, &state) != B_OK)
+	if (server.GetWindowState(ServerWindow(), &state) != B_OK)
 		return;
 	// The window manager offers a close box only where it has an answer:
 	// the one Esc gives.
 	bool answersClose = CountButtons() == 1
 		|| std::find(fShortcuts.begin(), fShortcuts.end(), char(B_ESCAPE)) != fShortcuts.end();
-	server.SetTraits(self, answersClose ? state.traits & ~uint32_t(kserver::kNotClosable)
-		: state.traits | kserver::kNotClosable);
+	server.SetTraits(ServerWindow(), answersClose
+		? state.traits & ~uint32_t(kserver::kNotClosable) : state.traits | kserver::kNotClosable);
+}
 
+
+void
+BAlert::_PlaceOverParent()
+{
+	// Constructed in the thread that calls Go: the window it belongs to is
+	// known here, and the buttons are where they will be shown.
+	kserver::DisplayServer& server = kserver::DisplayServer::Default();
+	kserver::WindowId self = ServerWindow();
 	kserver::WindowId parent = 0;
 	BWindow* caller = BPrivate::WindowOfCurrentThread();
 	if (caller != nullptr && caller != this)

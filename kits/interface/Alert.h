@@ -9,9 +9,9 @@
 // their buttons; Tab moves among the buttons, and Space or Enter chooses
 // the focused one.
 //
-// Go() shows the alert centred over the window it belongs to (the calling
-// window, else the active one; on the screen's centre when there is none)
-// and blocks its caller until a
+// The alert stands centred over the window it belongs to (the window whose
+// thread constructs it, else the active one; on the screen's centre when
+// there is none). Go() shows it and blocks its caller until a
 // button is chosen, then returns the button's index; -1 when the alert was
 // closed without one (the application quitting it, or the display going
 // away so that nobody can answer). Either way the alert
@@ -79,7 +79,8 @@ private:
 	struct Outcome;
 
 	void _Layout(const char* const labels[], int32 count, button_width width);
-	void _BelongToWindow();
+	void _PlaceOverParent();
+	void _OfferCloseBox();
 	void _Choose(int32 index);
 	bool _HandleKey(const char* bytes, uint32 modifiers);
 
