@@ -30,21 +30,36 @@ StateOf(kserver::WindowId window)
 }
 
 
-// The alert's window once it is shown, or 0 after a bounded wait.
-kserver::WindowId
-ShownAlert(const char* title)
+// Whether predicate came true within a bounded wait.
+template <typename Predicate>
+bool
+WaitFor(Predicate predicate)
 {
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
 	while (std::chrono::steady_clock::now() < deadline) {
 		kserver::DisplayServer::Default().Sync();
+		if (predicate())
+			return true;
+		std::this_thread::yield();
+	}
+	return false;
+}
+
+
+// The alert's window once it is shown, or 0 after a bounded wait.
+kserver::WindowId
+ShownAlert(const char* title)
+{
+	kserver::WindowId shown = 0;
+	WaitFor([&] {
 		for (kserver::WindowId id : kserver::DisplayServer::Default().Windows()) {
 			kserver::WindowState state = StateOf(id);
 			if (state.visible && state.title == title)
-				return id;
+				shown = id;
 		}
-		std::this_thread::yield();
-	}
-	return 0;
+		return shown != 0;
+	});
+	return shown;
 }
 
 
@@ -94,7 +109,9 @@ protected:
 		fFront->Show();
 		kestrine_test::Sync(fBack);
 		kestrine_test::Sync(fFront);
-		ASSERT_TRUE(StateOf(fFront->ServerWindow()).active);
+		// The last test's windows may still be on their way out.
+		fFront->Activate();
+		ASSERT_TRUE(WaitFor([this] { return StateOf(fFront->ServerWindow()).active; }));
 	}
 
 	void TearDown() override
