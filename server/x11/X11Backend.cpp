@@ -43,6 +43,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include "X11Compose.h"
 #include "X11DropTarget.h"
 #include "X11Keyboard.h"
 #include "X11WindowHints.h"
@@ -195,6 +196,7 @@ private:
 	std::string fHostName;
 	std::unique_ptr<X11DropTarget> fDropTarget;
 	std::unique_ptr<X11WindowHints> fHints;
+	std::unique_ptr<X11Compose> fCompose;
 	Window fFocused = None;	// the program's window with the focus
 };
 
@@ -247,6 +249,7 @@ X11Backend::Open(BackendEvents* events)
 		fHostName = host;
 	fHints = std::make_unique<X11WindowHints>(fDisplay, fRoot, fHostName);
 	fHints->Open(std::getenv("DESKTOP_STARTUP_ID"));
+	fCompose = std::make_unique<X11Compose>();
 
 	auto dropTarget = std::make_unique<X11DropTarget>(fDisplay, fHostName,
 		[this](WindowId id, DisplayEvent event) {
@@ -892,6 +895,9 @@ X11Backend::_Handle(XEvent& event)
 				fFocused = win->window;
 			else if (fFocused == win->window)
 				fFocused = None;
+			// A sequence begun in one window does not end in another.
+			if (fCompose != nullptr)
+				fCompose->Reset();
 			out.type = event.type == FocusIn ? EventType::Activated : EventType::Deactivated;
 			_Deliver(*win, out);
 			break;
@@ -959,7 +965,7 @@ X11Backend::_Handle(XEvent& event)
 			XKeyEvent& key = event.xkey;
 			fLastTime = key.time;
 			bool press = event.type == KeyPress;
-			if (!TranslateKey(&key, &out)) {
+			if (!TranslateKey(&key, &out, fCompose.get())) {
 				out.type = EventType::ModifiersChanged;
 				_Deliver(*win, out);
 				break;

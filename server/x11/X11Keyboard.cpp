@@ -1,5 +1,7 @@
 #include "X11Keyboard.h"
 
+#include "X11Compose.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -191,7 +193,7 @@ KitKeyCode(KeySym plain)
 
 
 bool
-TranslateKey(XKeyEvent* event, DisplayEvent* out)
+TranslateKey(XKeyEvent* event, DisplayEvent* out, X11Compose* compose)
 {
 	char latin1[32];
 	KeySym keysym = NoSymbol;
@@ -204,6 +206,19 @@ TranslateKey(XKeyEvent* event, DisplayEvent* out)
 	uint32_t plainChar = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(plain));
 	out->rawChar = plainChar;
 
+	if (compose != nullptr && event->type == KeyPress) {
+		std::string composed;
+		uint32_t composedKeysym = 0;
+		switch (compose->Feed(static_cast<uint32_t>(keysym), &composed, &composedKeysym)) {
+			case X11Compose::Result::Swallow:
+				return false;
+			case X11Compose::Result::Composed:
+				out->bytes = composed;
+				return true;
+			case X11Compose::Result::Pass:
+				break;
+		}
+	}
 	uint8_t byte = KeyByte(keysym);
 	if (byte != 0) {
 		out->bytes.assign(1, static_cast<char>(byte));

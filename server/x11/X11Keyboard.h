@@ -23,8 +23,12 @@ uint32_t ButtonFromNumber(unsigned int button);
 // (level 0 of the first group), or 0 for keys the kit does not number.
 int32_t KitKeyCode(KeySym plain);
 
+class X11Compose;
+
 // Fills bytes, key, rawChar and modifiers from a key event. False when the
-// key has no text and no key byte (a modifier key on its own).
-bool TranslateKey(XKeyEvent* event, DisplayEvent* out);
+// key has no text and no key byte (a modifier key on its own, or a key
+// press that compose takes: a dead key, a step of a sequence). Presses go
+// through compose when it is given; a finished sequence gives its text.
+bool TranslateKey(XKeyEvent* event, DisplayEvent* out, X11Compose* compose = nullptr);
 
 }	// namespace kserver

@@ -8,7 +8,8 @@
 //   --alert-buttons: the alert's buttons, 1 to 3 (2 when not given).
 //   --escape: the alert's first button answers Esc.
 // Prints "ready" once every window is with the display. A key typed into
-// the main window activates "Desk plain" and prints "activated"; the
+// the main window prints "typed BYTES"; "a" then activates "Desk plain"
+// and prints "activated". The
 // alert's answer prints "answer N".
 
 #include <cstdio>
@@ -38,10 +39,13 @@ class KeyView : public BView {
 public:
 	explicit KeyView(BRect frame) : BView(frame, "keys", B_FOLLOW_ALL_SIDES, 0) {}
 
-	void KeyDown(const char*, int32) override
+	void KeyDown(const char* bytes, int32) override
 	{
-		sPlain->Activate();
-		std::printf("activated\n");
+		std::printf("typed %s\n", bytes);
+		if (std::strcmp(bytes, "a") == 0) {
+			sPlain->Activate();
+			std::printf("activated\n");
+		}
 		std::fflush(stdout);
 	}
 };

@@ -302,9 +302,26 @@ TEST_F(X11DesktopTest, TheFirstWindowCompletesTheStartAndActivationUsesTheUsersT
 	ASSERT_EQ(fX.Run("xdotool windowactivate --sync " + main + " && xdotool key a"), 0);
 	std::string line;
 	ASSERT_TRUE(fDemo->ReadLine(&line));
+	EXPECT_EQ(line, "typed a");
+	ASSERT_TRUE(fDemo->ReadLine(&line));
 	EXPECT_EQ(line, "activated");
 	char hex[32];
 	std::snprintf(hex, sizeof(hex), "0x%lx", std::strtoul(plain.c_str(), nullptr, 10));
 	EXPECT_EQ(fX.Run(std::string("for i in $(seq 50); do xprop -root _NET_ACTIVE_WINDOW"
 		" | grep -q \"") + hex + "$\" && exit 0; sleep 0.1; done; exit 1"), 0);
+}
+
+
+TEST_F(X11DesktopTest, DeadKeysAndComposeSequencesTypeTheirCharacters)
+{
+	StartDemo({});
+	std::string main = ManagedWindow("Desk main");
+	ASSERT_FALSE(main.empty());
+	ASSERT_EQ(fX.Run("xdotool windowactivate --sync " + main
+		+ " && xdotool key dead_acute e && xdotool key Multi_key o quotedbl && xdotool key x"), 0);
+	std::vector<std::string> typed;
+	std::string line;
+	while (typed.size() < 3 && fDemo->ReadLine(&line))
+		typed.push_back(line);
+	EXPECT_EQ(typed, (std::vector<std::string>{"typed \xc3\xa9", "typed \xc3\xb6", "typed x"}));
 }
