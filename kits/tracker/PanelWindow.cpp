@@ -33,6 +33,7 @@ enum : uint32 {
 	kMsgSetDirectory = 'fpSD',
 	kMsgFocusLocation = 'fpFL',
 	kMsgButtonLabel = 'fpBL',
+	kMsgRelease = 'fpRS',
 };
 
 const float kMargin = 8;
@@ -171,6 +172,9 @@ PanelWindow::Hide()
 	if (IsHidden())
 		return;
 	BWindow::Hide();
+	// A hidden panel keeps no directory open (its rows pin it), so that
+	// the file system it showed can be unmounted; Show reads it again.
+	PostMessage(kMsgRelease);
 }
 
 
@@ -325,7 +329,16 @@ PanelWindow::MessageReceived(BMessage* message)
 			_Invoked();
 			break;
 		case kMsgReload:
-			_Reload(_SelectedNames());
+			_Reload(fReleased ? fKeptSelection : _SelectedNames());
+			fReleased = false;
+			fKeptSelection.clear();
+			break;
+		case kMsgRelease:
+			if (IsHidden() && !fReleased) {
+				fKeptSelection = _SelectedNames();
+				fReleased = true;
+				_ClearList();
+			}
 			break;
 		case kMsgSetDirectory:
 			if (const char* path = message->GetString("path", nullptr))
