@@ -16,6 +16,7 @@
 #include <Node.h>
 
 #include <AttributeItem.h>
+#include <ErrorReason.h>
 #include <Exception.h>
 #include <NameText.h>
 
@@ -331,7 +332,8 @@ FileWindow::PasteNodeAttribs()
 		ssize_t written = node->WriteAttr(record->name.String(), record->type, 0,
 			record->data, record->size);
 		if (!WroteWhole(written, record->size)) {
-			ShowErrorMessage("Error writing attribute");
+			ShowErrorMessage(ErrorReason::Explained("Error writing attribute",
+				NameText::Escaped(record->name), written < 0 ? status_t(written) : B_OK));
 			continue;
 		}
 		// The rows of that name showed what the node held before: they
