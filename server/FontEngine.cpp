@@ -571,47 +571,51 @@ int32_t
 FontEngine::_FaceFor(Font& font, uint32_t codePoint)
 {
 	bool color = PrefersColor(codePoint);
-	if (!color && FT_Get_Char_Index(fFaces[font.face]->face, codePoint) != 0)
+	bool own = FT_Get_Char_Index(fFaces[font.face]->face, codePoint) != 0;
+	if (own && (!color || fFaces[font.face]->color))
 		return font.face;
 	auto known = font.fallback.find(codePoint);
 	if (known != font.fallback.end())
 		return known->second >= 0 ? known->second : font.face;
 
-	if (!font.fallbacksSorted)
-		_SortFallbacks(font);
-	int32_t chosen = -1;
-	if (color && FT_Get_Char_Index(fFaces[font.face]->face, codePoint) != 0
-		&& fFaces[font.face]->color)
+	// Emoji from a colour face first, then the font's own face, then any.
+	int32_t chosen = color ? _FallbackWith(font, codePoint, true) : -1;
+	if (chosen < 0 && own)
 		chosen = font.face;
-	// Colour faces first for emoji, then any face, in fontconfig's order.
-	for (int pass = color ? 0 : 1; pass < 2 && chosen < 0; pass++) {
-		if (pass == 1 && color && FT_Get_Char_Index(fFaces[font.face]->face, codePoint) != 0) {
-			chosen = font.face;
-			break;
-		}
-		for (int i = 0; font.fallbacks != nullptr && fFontconfigReady
-				&& i < font.fallbacks->nfont && chosen < 0; i++) {
-			FcPattern* candidate = font.fallbacks->fonts[i];
-			FcCharSet* has = nullptr;
-			FcChar8* file = nullptr;
-			FcBool isColor = FcFalse;
-			int index = 0;
-			if (pass == 0 && (FcPatternGetBool(candidate, FC_COLOR, 0, &isColor) != FcResultMatch
-					|| !isColor))
-				continue;
-			if (FcPatternGetCharSet(candidate, FC_CHARSET, 0, &has) != FcResultMatch
-				|| !FcCharSetHasChar(has, codePoint)
-				|| FcPatternGetString(candidate, FC_FILE, 0, &file) != FcResultMatch)
-				continue;
-			FcPatternGetInteger(candidate, FC_INDEX, 0, &index);
-			int32_t face = _LoadFace(reinterpret_cast<const char*>(file), index);
-			if (face >= 0 && FT_Get_Char_Index(fFaces[face]->face, codePoint) != 0)
-				chosen = face;
-		}
-	}
+	if (chosen < 0)
+		chosen = _FallbackWith(font, codePoint, false);
 	// No face has it: the primary face's missing-glyph box.
 	font.fallback.emplace(codePoint, chosen);
 	return chosen >= 0 ? chosen : font.face;
+}
+
+
+int32_t
+FontEngine::_FallbackWith(Font& font, uint32_t codePoint, bool colorOnly)
+{
+	if (!font.fallbacksSorted)
+		_SortFallbacks(font);
+	if (font.fallbacks == nullptr || !fFontconfigReady)
+		return -1;
+	for (int i = 0; i < font.fallbacks->nfont; i++) {
+		FcPattern* candidate = font.fallbacks->fonts[i];
+		FcCharSet* has = nullptr;
+		FcChar8* file = nullptr;
+		FcBool isColor = FcFalse;
+		int index = 0;
+		if (colorOnly && (FcPatternGetBool(candidate, FC_COLOR, 0, &isColor) != FcResultMatch
+				|| !isColor))
+			continue;
+		if (FcPatternGetCharSet(candidate, FC_CHARSET, 0, &has) != FcResultMatch
+			|| !FcCharSetHasChar(has, codePoint)
+			|| FcPatternGetString(candidate, FC_FILE, 0, &file) != FcResultMatch)
+			continue;
+		FcPatternGetInteger(candidate, FC_INDEX, 0, &index);
+		int32_t face = _LoadFace(reinterpret_cast<const char*>(file), index);
+		if (face >= 0 && FT_Get_Char_Index(fFaces[face]->face, codePoint) != 0)
+			return face;
+	}
+	return -1;
 }
 
 

@@ -93,6 +93,8 @@ private:
 	SizedFont* _Sized(int32_t font, float pixelSize);
 	const Glyph* _Glyph(SizedFont& sized, int32_t face, uint32_t glyphIndex);
 	int32_t _FaceFor(Font& font, uint32_t codePoint);
+	// The first face of the font's sorted fallbacks that has codePoint.
+	int32_t _FallbackWith(Font& font, uint32_t codePoint, bool colorOnly);
 	void _SortFallbacks(Font& font);
 	int32_t _LoadFace(const std::string& file, int index);
 	bool _SetSize(Face& face, int32_t size64);

@@ -16,7 +16,6 @@
 #include <Node.h>
 
 #include <AttributeItem.h>
-#include <ErrorReason.h>
 #include <Exception.h>
 #include <NameText.h>
 
@@ -332,8 +331,7 @@ FileWindow::PasteNodeAttribs()
 		ssize_t written = node->WriteAttr(record->name.String(), record->type, 0,
 			record->data, record->size);
 		if (!WroteWhole(written, record->size)) {
-			ShowErrorMessage(ErrorReason::Explained("Error writing attribute",
-				NameText::Escaped(record->name), written < 0 ? status_t(written) : B_OK));
+			ShowErrorMessage("Error writing attribute");
 			continue;
 		}
 		// The rows of that name showed what the node held before: they
