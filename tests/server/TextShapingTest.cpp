@@ -47,7 +47,9 @@ protected:
 		return placements.empty() ? nullptr : placements[0].glyph;
 	}
 
-	FontEngine fEngine;
+	// The process's engine: it gives fontconfig's configuration back at
+	// exit.
+	FontEngine& fEngine = FontEngine::Default();
 	int32_t fFont = -1;
 };
 
@@ -181,8 +183,10 @@ TEST(TextFallbackTest, TheFaceForACharacterDoesNotDependOnWhatWasDrawnBefore)
 	for (uint32_t c : characters)
 		chosen.push_back(fresh.FaceFile(freshFont, c));
 
-	// Other fonts and other characters first, in the other order.
-	FontEngine used;
+	// Other fonts and other characters first, in the other order (the
+	// process's engine, which gives fontconfig's configuration back at
+	// exit).
+	FontEngine& used = FontEngine::Default();
 	std::vector<GlyphPlacement> ignored;
 	for (const char* pattern : {"monospace", "serif", "sans-serif:bold"}) {
 		int32_t other = used.FindFont(pattern);
