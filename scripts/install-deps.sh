@@ -8,7 +8,7 @@ packages=(
 	# build
 	cmake ninja-build g++ pkg-config
 	libx11-dev libxext-dev libxfixes-dev libxkbcommon-dev
-	libfreetype-dev libfontconfig-dev libxft-dev libharfbuzz-dev libfribidi-dev
+	libfreetype-dev libfontconfig-dev libxft-dev libxtst-dev libharfbuzz-dev libfribidi-dev
 	fonts-dejavu-core fonts-wqy-microhei fonts-noto-color-emoji
 	# tests, benchmarks, fuzzing
 	libgtest-dev libgmock-dev libbenchmark-dev
