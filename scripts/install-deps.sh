@@ -8,8 +8,8 @@ packages=(
 	# build
 	cmake ninja-build g++ pkg-config
 	libx11-dev libxext-dev libxfixes-dev libxkbcommon-dev
-	libfreetype-dev libfontconfig-dev libxft-dev libxtst-dev
-	fonts-dejavu-core fonts-wqy-microhei
+	libfreetype-dev libfontconfig-dev libxft-dev libxtst-dev libharfbuzz-dev libfribidi-dev
+	fonts-dejavu-core fonts-wqy-microhei fonts-noto-color-emoji
 	# tests, benchmarks, fuzzing
 	libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
 	clang libclang-rt-14-dev valgrind python3

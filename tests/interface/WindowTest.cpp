@@ -270,9 +270,10 @@ TEST_F(WindowTest, LooksAndFeelsChooseWhatKindOfWindowTheDisplayShows)
 		kserver::WindowKind kind;
 	} cases[] = {
 		{"document", B_DOCUMENT_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, kserver::WindowKind::Normal},
-		// The windows list: floating look, normal feel, a peer window.
+		// The windows list: floating look, normal feel, above the
+		// application's windows all the same.
 		{"floating look", B_FLOATING_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
-			kserver::WindowKind::Normal},
+			kserver::WindowKind::Utility},
 		{"floating feel", B_FLOATING_WINDOW_LOOK, B_FLOATING_APP_WINDOW_FEEL,
 			kserver::WindowKind::Utility},
 		{"alert", B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL, kserver::WindowKind::Dialog},

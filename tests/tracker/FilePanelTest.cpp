@@ -243,6 +243,42 @@ TEST_F(FilePanelTest, WorksFromTheKeyboardAlone)
 }
 
 
+TEST_F(FilePanelTest, TypingInTheListSelectsByNameAndBackspaceOrAltUpGoUp)
+{
+	BFilePanel& panel = Open();
+	ASSERT_EQ(Rows(panel), kTopRows);
+	// The first row whose name starts with what was typed, whatever the
+	// case; typing on narrows it, a name that matches nothing keeps it.
+	Key(panel, "z");
+	EXPECT_EQ(SelectedRows(panel), std::vector<int32>{7});
+	Key(panel, "B");
+	EXPECT_EQ(SelectedRows(panel), std::vector<int32>{7}) << "zb matches nothing";
+
+	TypePath(panel, Path("beta"));
+	ASSERT_EQ(Rows(panel), Strings{"inner.txt"});
+	Key(panel, "\t");
+	Key(panel, "inn");
+	EXPECT_EQ(SelectedRows(panel), std::vector<int32>{0});
+	// Backspace in the list: up, to the folder just left, selected.
+	Key(panel, "\x08");
+	ASSERT_EQ(Rows(panel), kTopRows);
+	EXPECT_EQ(SelectedRows(panel), std::vector<int32>{1});
+	Key(panel, "beta.");
+	EXPECT_EQ(SelectedRows(panel), std::vector<int32>{5});
+
+	// Alt+Up anywhere; Backspace in the location field edits it.
+	std::string top = fTree.Path();
+	Key(panel, "\x1e", B_OPTION_KEY);
+	EXPECT_EQ(Location(panel), top.substr(0, top.rfind('/')));
+	Key(panel, "l", B_COMMAND_KEY);
+	std::string before = Location(panel);
+	Key(panel, "\x08");
+	EXPECT_EQ(Location(panel), "");
+	EXPECT_NE(Rows(panel), kTopRows);
+	EXPECT_NE(before, "");
+}
+
+
 TEST_F(FilePanelTest, OpenWithADirectoryOpensItAsANodeWhenDirectoriesMayBeChosen)
 {
 	struct Case {
