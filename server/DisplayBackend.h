@@ -80,9 +80,18 @@ public:
 	virtual void Show(WindowId window) = 0;
 	virtual void Hide(WindowId window) = 0;
 	virtual void Activate(WindowId window) = 0;
+	// What the window manager is told changed after creation: the window
+	// a dialog belongs to (0: none), and the traits (close box and so on).
+	virtual void SetTransientFor(WindowId, WindowId) {}
+	virtual void SetTraits(WindowId, uint32_t) {}
 	// Copies area of frame before it returns; shows it if the window is
 	// mapped (otherwise, with kKeepsLastFrame, keeps it for the map).
 	virtual void Blit(WindowId window, const FrameBuffer& frame, const ClipRegion& area) = 0;
+	// Moves the window's pixels inside rect by (dx, dy) on the display (a
+	// scroll), in order with the blits; with kKeepsLastFrame the kept frame
+	// moves too. The part of rect nothing moved onto is blitted afterwards.
+	// Backends that show nothing of their own do nothing.
+	virtual void ScrollRect(WindowId, const IntRect&, int32_t, int32_t) {}
 	// The last frame kept, for backends with kKeepsLastFrame.
 	virtual status_t ReadBack(WindowId, FrameBuffer*) { return B_NOT_SUPPORTED; }
 

@@ -447,8 +447,60 @@ Painter::_BlendGlyph(const GlyphPlacement& placement, const IntRect& clip)
 	IntRect area = box.Intersect(clip);
 	if (area.IsEmpty())
 		return;
+	if (glyph.color != nullptr) {
+		// Colour glyphs keep their own colours, over what is there.
+		for (int32_t y = area.top; y < area.bottom; y++) {
+			const uint32_t* source = glyph.color.get()
+				+ size_t(y - placement.y) * glyph.width - placement.x;
+			uint32_t* row = fTarget.Row(y);
+			for (int32_t x = area.left; x < area.right; x++) {
+				uint32_t color = source[x];
+				uint32_t a = color >> 24;
+				if (a == 0)
+					continue;
+				uint32_t rest = 255 - a;
+				uint32_t pixel = row[x];
+				uint32_t result = 0;
+				for (int shift = 0; shift <= 16; shift += 8) {
+					uint32_t channel = ((color >> shift) & 0xff)
+						+ (((pixel >> shift) & 0xff) * rest + 127) / 255;
+					result |= std::min<uint32_t>(channel, 255) << shift;
+				}
+				row[x] = result;
+			}
+		}
+		return;
+	}
 	uint32_t high = fHigh.Packed();
 	uint32_t low = fLow.Packed();
+	if (fMode == DrawingMode::Copy || fMode == DrawingMode::Over) {
+		// The common case, text over its row's background: each coverage's
+		// blend is looked up, computed once per pair of colours.
+		if (!fBlendValid || fBlendLow != low || fBlendHigh != high) {
+			for (uint32_t a = 0; a < 256; a++)
+				fBlend[a] = Lerp(low, high, a);
+			fBlendLow = low;
+			fBlendHigh = high;
+			fBlendValid = true;
+		}
+		const bool over = fMode == DrawingMode::Over;
+		for (int32_t y = area.top; y < area.bottom; y++) {
+			const uint8_t* coverage = glyph.coverage.get()
+				+ size_t(y - placement.y) * glyph.width - placement.x;
+			uint32_t* row = fTarget.Row(y);
+			for (int32_t x = area.left; x < area.right; x++) {
+				uint32_t a = coverage[x];
+				if (a == 0)
+					continue;
+				uint32_t& pixel = row[x];
+				if (!over || pixel == low || a == 255)
+					pixel = fBlend[a];
+				else
+					pixel = Lerp(pixel, high, a);
+			}
+		}
+		return;
+	}
 	for (int32_t y = area.top; y < area.bottom; y++) {
 		const uint8_t* coverage = glyph.coverage.get()
 			+ size_t(y - placement.y) * glyph.width - placement.x;

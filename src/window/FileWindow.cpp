@@ -74,6 +74,8 @@ FileWindow::FileWindow(BRect frame, entry_ref* ref)
 	textRow = kNoAttributes;
 	Refresh();
 	SelectionChanged();
+	// The arrow keys work at once, without a click into the list first.
+	listView->MakeFocus(true);
 }
 
 
@@ -232,6 +234,7 @@ FileWindow::BuildList()
 	if (attributes.empty()) {
 		listView->AddItem(new BStringItem(kNoAttributes, 0, true));
 	} else {
+		BListView::Batch batch(listView);
 		for (const std::unique_ptr<Attribute>& record : attributes) {
 			listView->AddItem(new AttributeItem(record.get(), AttrNoError, LittleEndian,
 				DataViewDefault, TypeViewDefault));

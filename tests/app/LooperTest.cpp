@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "Wait.h"
 
 namespace {
 
@@ -307,10 +308,14 @@ TEST(LooperTest, LockingALooperThatIsGoneFailsWithoutTouchingIt)
 	auto lifetime = std::make_shared<Lifetime>();
 	auto looper = new TestLooper(&log, lifetime);
 	looper->Run();
+	const thread_id thread = looper->Thread();
 	looper->PostMessage(kQuitNow);
 	ASSERT_TRUE(lifetime->destroyed.Wait());
-	// Past the base destructor too, so that the sanitizers see any touch.
-	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	// Past the base destructor too (its thread has ended), so that the
+	// sanitizers see any touch.
+	const std::string task = "/proc/self/task/" + std::to_string(thread);
+	ASSERT_TRUE(kestrine_test::WaitUntil([&] { return access(task.c_str(), F_OK) != 0; }))
+		<< "the looper's thread did not end";
 	EXPECT_EQ(LockGoneLooper(looper, B_INFINITE_TIMEOUT), B_BAD_PORT_ID);
 	EXPECT_EQ(LockGoneLooper(looper, 1000), B_BAD_PORT_ID);
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "AppShellTestSupport.h"
+#include "BuildPaths.h"
 #include "Subprocess.h"
 
 using namespace appshell_test;
@@ -20,8 +21,7 @@ namespace {
 std::string
 BuildDir()
 {
-	const char* build = std::getenv("KESTRINE_BUILD_DIR");
-	return build != nullptr ? build : ".";
+	return kestrine_test::BuildPath(".");
 }
 
 

@@ -4,11 +4,17 @@
 //
 // Usage: kestrine_display_demo [--rows N] [--save FILE.png|FILE.ppm]
 //                              [--report-first-frame] [--popup]
+//                              [--scroll | --origin Y]
 //   --save: write the window's own pixels once drawn, then quit.
 //   --report-first-frame: print "first-frame" once the first frame is
 //                         with the display.
 //   --popup: also show a borderless popup (as menus are) at 500,100 whose
 //            clicks print "popup click X Y" in its own coordinates.
+//   --scroll: after the first frame, scroll the rows down by 23 six times
+//            and back up by 11 (to 127), then print "scrolled" (with
+//            --report-first-frame) and save (with --save).
+//   --origin Y: start scrolled to Y, as a fresh draw of what --scroll
+//            ends at. Either leaves out the frame drawn around the bounds.
 // Clicks print "click X Y" (window coordinates) and select the row.
 
 #include <cmath>
@@ -21,7 +27,6 @@
 #include <AppDefs.h>
 #include <Application.h>
 #include <DisplayServer.h>
-#include <PngWriter.h>
 #include <View.h>
 #include <Window.h>
 
@@ -31,9 +36,10 @@ namespace {
 
 class RowsView : public BView {
 public:
-	RowsView(BRect frame, int rows)
+	RowsView(BRect frame, int rows, bool border)
 		: BView(frame, "rows", B_FOLLOW_ALL_SIDES, B_WILL_DRAW | B_FRAME_EVENTS),
-		fRows(rows)
+		fRows(rows),
+		fBorder(border)
 	{
 		font_height height;
 		GetFontHeight(&height);
@@ -68,8 +74,10 @@ public:
 			DrawString(row % 3 == 0 ? "Hello, attributes \xe2\x80\x93 \xe4\xb8\xad\xe6\x96\x87"
 				: "0x0000002a (42)");
 		}
-		SetHighColor(0, 0, 255);
-		StrokeRect(Bounds());
+		if (fBorder) {
+			SetHighColor(0, 0, 255);
+			StrokeRect(Bounds());
+		}
 	}
 
 	void MouseDown(BPoint where) override
@@ -83,6 +91,7 @@ public:
 
 private:
 	int fRows;
+	bool fBorder;
 	int fSelected = -1;
 	float fRowHeight = 16;
 	float fAscent = 0;
@@ -130,6 +139,8 @@ main(int argc, char** argv)
 	std::string save;
 	bool report = false;
 	bool popup = false;
+	bool scroll = false;
+	float origin = -1;
 	for (int i = 1; i < argc; i++) {
 		if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
 			rows = std::atoi(argv[++i]);
@@ -139,6 +150,10 @@ main(int argc, char** argv)
 			report = true;
 		else if (std::strcmp(argv[i], "--popup") == 0)
 			popup = true;
+		else if (std::strcmp(argv[i], "--scroll") == 0)
+			scroll = true;
+		else if (std::strcmp(argv[i], "--origin") == 0 && i + 1 < argc)
+			origin = static_cast<float>(std::atof(argv[++i]));
 		else {
 			std::fprintf(stderr, "usage: %s [--rows N] [--save FILE] [--report-first-frame]\n",
 				argv[0]);
@@ -152,7 +167,10 @@ main(int argc, char** argv)
 		return 1;
 	}
 	auto* window = new DemoWindow(BRect(40, 50, 439, 349));
-	window->AddChild(new RowsView(window->Bounds(), rows));
+	auto* view = new RowsView(window->Bounds(), rows, !scroll && origin < 0);
+	window->AddChild(view);
+	if (origin >= 0)
+		view->ScrollTo(0, origin);
 	window->Show();
 	BWindow* menu = nullptr;
 	if (popup) {
@@ -164,7 +182,7 @@ main(int argc, char** argv)
 
 	std::thread watcher;
 	if (report || !save.empty()) {
-		watcher = std::thread([window, menu, report, save] {
+		watcher = std::thread([window, view, menu, report, save, scroll] {
 			window->Sync();
 			if (menu != nullptr)
 				menu->Sync();
@@ -173,11 +191,24 @@ main(int argc, char** argv)
 				std::printf("first-frame\n");
 				std::fflush(stdout);
 			}
+			if (scroll) {
+				for (int step = 0; step < 7; step++) {
+					window->Lock();
+					view->ScrollBy(0, step < 6 ? 23 : -11);
+					window->UpdateIfNeeded();
+					window->Unlock();
+				}
+				window->Sync();
+				if (report) {
+					std::printf("scrolled\n");
+					std::fflush(stdout);
+				}
+			}
 			if (!save.empty()) {
 				kserver::FrameBuffer pixels;
 				kserver::DisplayServer::Default().ReadPixels(id, &pixels);
 				status_t status = save.size() > 4 && save.substr(save.size() - 4) == ".ppm"
-					? kestrine_test::WritePpm(pixels, save) : kserver::WritePng(pixels, save);
+					? kestrine_test::WritePpm(pixels, save) : kestrine_test::WritePng(pixels, save);
 				if (status != B_OK)
 					std::fprintf(stderr, "cannot write %s\n", save.c_str());
 				be_app_messenger.SendMessage(B_QUIT_REQUESTED);
