@@ -1,9 +1,14 @@
 #include <AppDefs.h>
 #include <Looper.h>
 #include <Message.h>
+#include <MessageQueue.h>
 #include <Messenger.h>
 
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include <unistd.h>
@@ -92,6 +97,30 @@ private:
 	BMessage* fDetached = nullptr;
 };
 
+// Bounded poll of something no call can wait for: a thread's state.
+template<typename Condition>
+bool
+Eventually(Condition condition)
+{
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	while (!condition()) {
+		if (std::chrono::steady_clock::now() > deadline)
+			return false;
+		std::this_thread::yield();
+	}
+	return true;
+}
+
+// The state letter of /proc/self/task/TID/stat, or 0 once the thread is gone.
+char
+ThreadState(thread_id thread)
+{
+	std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+	std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+	const size_t end = text.rfind(')');
+	return end != std::string::npos && end + 2 < text.size() ? text[end + 2] : 0;
+}
+
 BMessage
 Indexed(int32 sender, int32 index)
 {
@@ -179,12 +208,15 @@ TEST(LooperTest, DispatchesInItsOwnThreadOnlyWhileNobodyElseHoldsTheLock)
 	std::thread([looper] {
 		EXPECT_EQ(looper->LockWithTimeout(10000), B_TIMED_OUT);
 	}).join();
-	looper->Run();
+	const thread_id thread = looper->Run();
 	EXPECT_FALSE(looper->IsLocked());
 
 	ASSERT_TRUE(looper->Lock());
 	looper->PostMessage('PING');
-	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	// Taken from the queue and asleep: the looper's thread waits for the lock.
+	ASSERT_TRUE(Eventually([&] {
+		return looper->MessageQueue()->IsEmpty() && ThreadState(thread) == 'S';
+	}));
 	EXPECT_EQ(log.Count(), 0u) << "dispatched while another thread held the lock";
 	looper->Unlock();
 
@@ -306,11 +338,11 @@ TEST(LooperTest, LockingALooperThatIsGoneFailsWithoutTouchingIt)
 	EventLog log;
 	auto lifetime = std::make_shared<Lifetime>();
 	auto looper = new TestLooper(&log, lifetime);
-	looper->Run();
+	const thread_id thread = looper->Run();
 	looper->PostMessage(kQuitNow);
 	ASSERT_TRUE(lifetime->destroyed.Wait());
 	// Past the base destructor too, so that the sanitizers see any touch.
-	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	ASSERT_TRUE(Eventually([&] { return ThreadState(thread) == 0; }));
 	EXPECT_EQ(LockGoneLooper(looper, B_INFINITE_TIMEOUT), B_BAD_PORT_ID);
 	EXPECT_EQ(LockGoneLooper(looper, 1000), B_BAD_PORT_ID);
 }
