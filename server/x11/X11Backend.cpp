@@ -44,6 +44,7 @@
 
 #include "X11DropTarget.h"
 #include "X11Keyboard.h"
+#include "X11LostDisplay.h"
 
 namespace kserver {
 
@@ -315,11 +316,12 @@ X11Backend::Close()
 
 
 void
-X11Backend::_ExitHandler(Display*, void* data)
+X11Backend::_ExitHandler(Display* display, void* data)
 {
 	// Returning keeps the process alive; the server thread sees the flag
 	// and reports the loss.
 	static_cast<X11Backend*>(data)->fLost = true;
+	RetakeLockOfLostDisplay(display);
 }
 
 
