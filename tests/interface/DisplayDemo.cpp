@@ -21,6 +21,7 @@
 #include <AppDefs.h>
 #include <Application.h>
 #include <DisplayServer.h>
+#include <Messenger.h>
 #include <PngWriter.h>
 #include <View.h>
 #include <Window.h>
@@ -164,11 +165,21 @@ main(int argc, char** argv)
 
 	std::thread watcher;
 	if (report || !save.empty()) {
-		watcher = std::thread([window, menu, report, save] {
+		// The user may close the windows first: each is used only while
+		// its lock, taken through a messenger, shows it is still there
+		// (locked, Sync draws and presents in this thread).
+		BMessenger windowMessenger(window);
+		BMessenger menuMessenger(menu);
+		watcher = std::thread([windowMessenger, menuMessenger, window, menu, report, save] {
+			if (!windowMessenger.LockTarget())
+				return;
 			window->Sync();
-			if (menu != nullptr)
+			const int32 id = window->ServerWindow();
+			window->Unlock();
+			if (menu != nullptr && menuMessenger.LockTarget()) {
 				menu->Sync();
-			int32 id = window->ServerWindow();
+				menu->Unlock();
+			}
 			if (report) {
 				std::printf("first-frame\n");
 				std::fflush(stdout);
