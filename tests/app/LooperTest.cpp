@@ -5,12 +5,11 @@
 #include <Messenger.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -115,8 +114,18 @@ Eventually(Condition condition)
 char
 ThreadState(thread_id thread)
 {
-	std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
-	std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+	// Plain reads: one that fails because the thread has just ended is an
+	// answer too.
+	const std::string path = "/proc/self/task/" + std::to_string(thread) + "/stat";
+	const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (file < 0)
+		return 0;
+	char buffer[512];
+	const ssize_t got = read(file, buffer, sizeof(buffer));
+	close(file);
+	if (got <= 0)
+		return 0;
+	const std::string text(buffer, static_cast<size_t>(got));
 	const size_t end = text.rfind(')');
 	return end != std::string::npos && end + 2 < text.size() ? text[end + 2] : 0;
 }
