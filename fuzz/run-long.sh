@@ -65,11 +65,14 @@ run_target() {
 	mkdir -p "$dir/corpus" "$dir/artifacts"
 	[ -d "$here/corpus/$name" ] && cp -n "$here/corpus/$name"/* "$dir/corpus/" 2>/dev/null
 	: >"$dir/log"
-	local start=$SECONDS executions=0 runs=0 last_new=0 last_finding=none coverage=0 features=0
+	local start=$SECONDS executions=0 runs=0 last_new=0 last_finding=none findings=0
+	local coverage=0 features=0
 	while [ $((SECONDS - start)) -lt "$seconds" ]; do
 		runs=$((runs + 1))
 		local before began=$SECONDS
-		before=$(ls "$dir/artifacts" | wc -l)
+		# Findings are counted from the log: one found again keeps its
+		# artifact's name.
+		before=$(grep -c 'Test unit written to' "$dir/log")
 		taskset -c "$cpu" "$bin" -max_total_time=$((seconds - (SECONDS - start))) \
 			-timeout=30 -print_final_stats=1 -artifact_prefix="$dir/artifacts/" \
 			"$dir/corpus" 2>&1 | while IFS= read -r line; do
@@ -79,17 +82,18 @@ run_target() {
 		count=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$dir/log" | tail -n 1 \
 			| awk '{print $2}')
 		executions=$((executions + ${count:-0}))
-		# A crash ends a run without the final stats: count its last pulse.
-		if [ -z "$count" ] || [ "$(ls "$dir/artifacts" | wc -l)" -gt "$before" ]; then
-			[ -n "$count" ] || executions=$((executions + $(grep -oE '#[0-9]+' "$dir/log" \
-				| tail -n 1 | tr -d '#')))
+		# A run that ends without its final stats counts to its last pulse.
+		[ -n "$count" ] || executions=$((executions + $(grep -oE '#[0-9]+' "$dir/log" \
+			| tail -n 1 | tr -d '#')))
+		if [ "$(grep -c 'Test unit written to' "$dir/log")" -gt "$before" ]; then
 			last_finding=$((SECONDS - start))
+			findings=$((findings + 1))
 		fi
 		# Counted: the next run's count is the next one in the log.
 		sed -i 's/stat::number_of_executed_units/stat::counted_executed_units/' "$dir/log"
 		# A fuzzer that cannot start, or an input of the corpus that fails
-		# at once, would only fail again.
-		if [ $((SECONDS - began)) -lt 5 ] && [ "$(ls "$dir/artifacts" | wc -l)" -eq "$before" ]; then
+		# at once, would only do so again.
+		if [ $((SECONDS - began)) -lt 5 ]; then
 			echo "$((SECONDS - start)) run-long: stopped, the fuzzer ended at once" >>"$dir/log"
 			break
 		fi
@@ -105,6 +109,7 @@ run_target() {
 		echo "coverage ${coverage:-0}"
 		echo "features ${features:-0}"
 		echo "last_new_coverage ${last_new:-none}"
+		echo "findings $findings (distinct inputs: $(ls "$dir/artifacts" | wc -l))"
 		echo "last_finding $last_finding"
 		echo "corpus $(ls "$dir/corpus" | wc -l)"
 	} >"$dir/summary"
@@ -126,7 +131,7 @@ for name in "${targets[@]}"; do
 	cat "$dir/summary"
 	for artifact in "$dir"/artifacts/*; do
 		[ -f "$artifact" ] || continue
-		if "$bin" -runs=1 "$artifact" >"$artifact.replay" 2>&1; then
+		if "$bin" -runs=1 -artifact_prefix="$dir/replay-" "$artifact" >"$artifact.replay" 2>&1; then
 			echo "finding $(basename "$artifact"): does not fail again"
 		else
 			mkdir -p "$here/regressions/$name"
