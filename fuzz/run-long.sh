@@ -131,13 +131,15 @@ for name in "${targets[@]}"; do
 	cat "$dir/summary"
 	for artifact in "$dir"/artifacts/*; do
 		[ -f "$artifact" ] || continue
-		if "$bin" -runs=1 -artifact_prefix="$dir/replay-" "$artifact" >"$artifact.replay" 2>&1; then
+		replay=$dir/replays/$(basename "$artifact")
+		mkdir -p "$dir/replays"
+		if "$bin" -runs=1 -artifact_prefix="$replay-" "$artifact" >"$replay.log" 2>&1; then
 			echo "finding $(basename "$artifact"): does not fail again"
 		else
 			mkdir -p "$here/regressions/$name"
 			cp "$artifact" "$here/regressions/$name/"
 			echo "finding $(basename "$artifact"): fails again, copied to fuzz/regressions/$name/"
-			grep -m 1 -E 'ERROR|SUMMARY|runtime error' "$artifact.replay"
+			grep -m 1 -E 'SUMMARY|runtime error|ERROR' "$replay.log"
 			status=1
 		fi
 	done
