@@ -14,7 +14,7 @@ packages=(
 	libgtest-dev libgmock-dev libbenchmark-dev
 	clang libclang-rt-14-dev valgrind python3
 	attr xvfb xdotool xclip x11-utils x11-apps x11-xserver-utils
-	imagemagick wmctrl openbox
+	imagemagick wmctrl openbox btrfs-progs
 	# the program at run time
 	xdg-utils
 )

@@ -13,7 +13,10 @@
 //    failure), from any offset, whichever name was asked about before;
 //  - a write that reports success stored what the mapping says, and one
 //    that reports failure changed nothing; a removal takes away exactly its
-//    own xattr, and names outside the user namespace are never changed.
+//    own xattr, and names outside the user namespace are never changed;
+//  - writing back what a listed name read leaves every xattr as it was,
+//    byte for byte, whatever the name (malformed escapes, namespaces behind
+//    the typed prefix), or is refused outside the user namespace.
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/xattr.h>
@@ -269,6 +272,18 @@ CheckListing(BNode& node, FuzzedDataProvider& input)
 		Check(count == static_cast<ssize_t>(std::min(length, available)));
 		Check(count == 0 || memcmp(bytes.data(), data + offset, count) == 0);
 		Check(bytes[length] == 0xA5);	// never past what was asked
+
+		if (read != i)
+			continue;
+		// Writing back what was read restores it byte for byte, or is
+		// refused outside the user namespace and changes nothing.
+		const ssize_t written = node.WriteAttr(names[i].c_str(), type, 0, data, size);
+		Check(ReadRaw() == values);
+		if (written < 0)
+			Check(written == B_NOT_ALLOWED && kind == Kind::Plain
+				&& xattr.compare(0, 5, "user.") != 0);
+		else
+			Check(written == static_cast<ssize_t>(size));
 	}
 	return names;
 }

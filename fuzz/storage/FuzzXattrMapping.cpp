@@ -5,12 +5,16 @@
 // and, for the value modes, the value bytes.
 //
 // What must hold:
-//  - an xattr as Linux lists it (a name in one of its namespaces, at most
-//    255 bytes) stands for an attribute name that maps back to exactly that
-//    xattr, so every listed attribute reads and removes what it came from;
-//    a longer name fails with B_NAME_TOO_LONG, never a truncation;
-//  - an attribute name that may be written maps to an xattr that lists as
-//    that same name, and what may be written may be removed;
+//  - names and xattrs are one bijection: an xattr as Linux lists it (a
+//    name in some namespace, at most 255 bytes) stands for an attribute
+//    name that maps back to exactly that xattr, and every attribute name
+//    that maps to an xattr is the name that xattr lists as; so every listed
+//    attribute reads, writes and removes what it came from and nothing
+//    else. A longer name fails with B_NAME_TOO_LONG, never a truncation;
+//  - an xattr under the typed prefix is typed only when the rest unescapes
+//    to a name without a namespace; any other is plain under its full name;
+//  - what is listed may be written and removed exactly when it is typed or
+//    in the user namespace, and nothing outside it is ever changed;
 //  - escaping and unescaping are inverse, and unescaping is strict;
 //  - a typed value splits into its leading type code and the rest, and
 //    encodes back to the same bytes; a shorter one is B_BAD_DATA; a plain
@@ -43,7 +47,7 @@ std::string
 Prefix(FuzzedDataProvider& input)
 {
 	static const char* const kNamespaces[] = {"user.", "trusted.", "security.",
-		"system.", ""};
+		"system.", "", "btrfs.", "x-9_."};
 	const char* space = kNamespaces[input.ConsumeIntegralInRange<size_t>(0,
 		std::size(kNamespaces) - 1)];
 	return input.ConsumeBool() ? XattrMapping::kTypedPrefix + std::string(space)
@@ -73,8 +77,16 @@ CheckListedXattr(const std::string& xattr)
 		Check(!XattrMapping::BeginsWithNamespace(attribute.c_str()));
 		Check(XattrMapping::Escape(attribute.c_str())
 			== xattr.substr(XattrMapping::kTypedPrefixLength));
-	} else
+	} else {
 		Check(attribute == xattr);
+		// Under the typed prefix only what the convention cannot name.
+		std::string decoded;
+		if (xattr.compare(0, XattrMapping::kTypedPrefixLength,
+				XattrMapping::kTypedPrefix) == 0
+			&& XattrMapping::Unescape(xattr.c_str() + XattrMapping::kTypedPrefixLength,
+				&decoded))
+			Check(XattrMapping::BeginsWithNamespace(decoded.c_str()));
+	}
 
 	std::string back;
 	Kind backKind;
@@ -85,38 +97,52 @@ CheckListedXattr(const std::string& xattr)
 		return;
 	}
 	Check(status == B_OK && back == xattr && backKind == kind);
+
+	// Written back and removed exactly where it lives, or never.
+	const bool changeable = kind == Kind::Typed || xattr.compare(0, 5, "user.") == 0;
+	const status_t writable = XattrMapping::CheckWritable(attribute.c_str());
+	const status_t removable = XattrMapping::CheckRemovable(attribute.c_str());
+	Check(writable == (changeable ? B_OK : B_NOT_ALLOWED));
+	Check(removable == (changeable ? B_OK : B_NOT_ALLOWED));
 }
 
 
 void
 CheckAttributeName(const std::string& attribute)
 {
-	std::string xattr;
+	std::string xattr = "untouched";
 	Kind kind;
 	const status_t status = XattrMapping::XattrForAttribute(attribute.c_str(), &xattr,
 		&kind);
+	const status_t writable = XattrMapping::CheckWritable(attribute.c_str());
+	Check(writable == B_OK || writable == B_NOT_ALLOWED);
 	const bool plain = XattrMapping::BeginsWithNamespace(attribute.c_str());
 	const std::string expected = plain ? attribute
 		: XattrMapping::kTypedPrefix + XattrMapping::Escape(attribute.c_str());
 	if (expected.size() > XattrMapping::kMaxXattrNameLength) {
-		Check(status == B_NAME_TOO_LONG);
+		Check(status == B_NAME_TOO_LONG && xattr == "untouched");
+		return;
+	}
+	if (status == B_ENTRY_NOT_FOUND) {
+		// The full name of a typed xattr, which lists under its short one:
+		// no attribute has this name, and it is never written.
+		std::string listed;
+		Check(plain && XattrMapping::AttributeForXattr(attribute.c_str(), &listed)
+			== Kind::Typed && listed != attribute);
+		Check(writable == B_NOT_ALLOWED && xattr == "untouched");
 		return;
 	}
 	Check(status == B_OK && xattr == expected && (kind == Kind::Plain) == plain);
 
-	// Whatever it maps to lists as a name that maps to it again.
+	// The xattr lists as this very name: the mapping is one to one.
+	std::string listed;
+	Check(XattrMapping::AttributeForXattr(xattr.c_str(), &listed) == kind);
+	Check(listed == attribute);
 	CheckListedXattr(xattr);
 
-	const status_t writable = XattrMapping::CheckWritable(attribute.c_str());
-	Check(writable == B_OK || writable == B_NOT_ALLOWED);
-	if (writable == B_OK) {
-		std::string listed;
-		Check(XattrMapping::AttributeForXattr(xattr.c_str(), &listed) == kind);
-		Check(listed == attribute);
-		Check(XattrMapping::CheckRemovable(attribute.c_str()) == B_OK);
-		Check(!plain || attribute.compare(0, 5, "user.") == 0);
-	}
 	// Only the user namespace is ever changed.
+	if (writable == B_OK)
+		Check(!plain || attribute.compare(0, 5, "user.") == 0);
 	if (plain && attribute.compare(0, 5, "user.") != 0) {
 		Check(writable == B_NOT_ALLOWED);
 		Check(XattrMapping::CheckRemovable(attribute.c_str()) == B_NOT_ALLOWED);

@@ -41,13 +41,13 @@ class Input:
 
 
 # fuzz_xattr_mapping: mode 0 an xattr as listed, 1 an attribute name, 2 a
-# value. Prefix: namespace (user., trusted., security., system., none),
-# then whether the typed prefix goes first.
-NAMESPACES = [b"user.", b"trusted.", b"security.", b"system.", b""]
+# value. Prefix: namespace (user., trusted., security., system., none,
+# btrfs., x-9_.), then whether the typed prefix goes first.
+NAMESPACES = [b"user.", b"trusted.", b"security.", b"system.", b"", b"btrfs.", b"x-9_."]
 
 
 def mapping_name(mode, space, typed, rest):
-    return (Input().choice(mode, 4).choice(NAMESPACES.index(space), 5)
+    return (Input().choice(mode, 4).choice(NAMESPACES.index(space), len(NAMESPACES))
             .flag(typed).string(rest).bytes())
 
 
@@ -69,6 +69,12 @@ MAPPING = {
     "name-too-long": mapping_name(1, b"", False, b"%" * 123),
     "name-under-prefix": mapping_name(1, b"user.", True, b"forged"),
     "name-empty": mapping_name(1, b"", False, b""),
+    "name-typed-full": mapping_name(1, b"", True, b"x"),
+    "name-malformed-plain": mapping_name(1, b"", True, b"a%b"),
+    "name-btrfs-property": mapping_name(1, b"btrfs.", False, b"compression"),
+    "listed-btrfs-property": mapping_name(0, b"btrfs.", False, b"compression"),
+    "listed-btrfs-behind": mapping_name(0, b"btrfs.", True, b"compression"),
+    "listed-shaped-namespace": mapping_name(0, b"x-9_.", True, b"y"),
     "value-typed": mapping_value(True, b"GNOL\x07\x00\x00\x00"),
     "value-short": mapping_value(True, b"GNO"),
     "value-plain": mapping_value(False, b"\x00\x01"),

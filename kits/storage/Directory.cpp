@@ -87,6 +87,8 @@ BDirectory::Unset()
 	if (fEntries != nullptr)
 		closedir(fEntries);
 	fEntries = nullptr;
+	if (fDevice != static_cast<dev_t>(-1))
+		DirectoryRegistry::Default().Unpin(fDevice, fInode);
 	fDevice = -1;
 	fInode = static_cast<ino_t>(-1);
 	BNode::Unset();
@@ -125,8 +127,7 @@ BDirectory::GetNextRef(entry_ref* ref)
 		status_t status = ref->set_name(entry->d_name);
 		if (status != B_OK)
 			return status;
-		ref->device = fDevice;
-		ref->directory = fInode;
+		ref->_SetDirectory(fDevice, fInode, entry_ref::Pinning::Take);
 		return B_OK;
 	}
 }
@@ -184,8 +185,15 @@ BDirectory::_OpenEntries()
 	status_t status = GetStat(&st);
 	if (status == B_OK && !S_ISDIR(st.st_mode))
 		status = B_NOT_A_DIRECTORY;
-	if (status == B_OK)
-		status = DirectoryRegistry::Default().Register(_Descriptor(), &fDevice, &fInode);
+	if (status == B_OK) {
+		dev_t device;
+		ino_t inode;
+		status = DirectoryRegistry::Default().Register(_Descriptor(), &device, &inode);
+		if (status == B_OK) {
+			fDevice = device;
+			fInode = inode;
+		}
+	}
 	if (status == B_OK) {
 		BPrivate::FileDescriptor fd(open(proc_fd_path(_Descriptor()).c_str(),
 			O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -41,6 +41,8 @@ private:
 	status_t _OpenEntries();
 
 	DIR* fEntries = nullptr;	// owned
+	// Registered, and pinned while set, so that the references made here
+	// find the directory while any of them lives.
 	dev_t fDevice = -1;
 	ino_t fInode = static_cast<ino_t>(-1);
 };

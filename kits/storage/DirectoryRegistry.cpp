@@ -60,6 +60,7 @@ DirectoryRegistry::Register(int dirFd, dev_t* device, ino_t* directory)
 	std::lock_guard<std::mutex> guard(fLock);
 	Record& record = fRecords[key];
 	record.lastUse = ++fClock;
+	record.pins++;
 	if (record.fd >= 0)
 		return B_OK;	// the held descriptor keeps this very inode
 
@@ -69,18 +70,41 @@ DirectoryRegistry::Register(int dirFd, dev_t* device, ino_t* directory)
 	if (held < 0) {
 		// Out of descriptors: remember it the way released ones are.
 		std::string path;
-		if (read_fd_path(dirFd, &path) != B_OK)
+		if (read_fd_path(dirFd, &path) != B_OK) {
+			record.pins--;
 			return B_NO_MORE_FDS;
+		}
 		record.path = std::move(path);
 		record.handle = file_handle_of(dirFd);
 		return B_OK;
 	}
-	record.fd = held;
-	record.path.clear();
-	record.handle.clear();
-	fHeld++;
-	_ReleaseOldest();
+	_Hold(record, held);
 	return B_OK;
+}
+
+
+bool
+DirectoryRegistry::Pin(dev_t device, ino_t directory)
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	auto found = fRecords.find(Key(device, directory));
+	if (found == fRecords.end())
+		return false;
+	found->second.pins++;
+	return true;
+}
+
+
+void
+DirectoryRegistry::Unpin(dev_t device, ino_t directory)
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	auto found = fRecords.find(Key(device, directory));
+	if (found == fRecords.end() || found->second.pins == 0)
+		return;
+	Record& record = found->second;
+	if (--record.pins == 0 && record.fd >= 0)
+		_Release(record);
 }
 
 
@@ -95,9 +119,18 @@ DirectoryRegistry::Open(dev_t device, ino_t directory, int* fd)
 	Record& record = found->second;
 	record.lastUse = ++fClock;
 	if (record.fd < 0) {
-		status_t status = _Reopen(key, record);
+		int reopened = -1;
+		status_t status = _Reopen(key, record, &reopened);
 		if (status != B_OK)
 			return status;
+		if (record.pins == 0) {
+			// Nothing refers to it for longer than the caller's call.
+			*fd = reopened;
+			return B_OK;
+		}
+		_Hold(record, reopened);
+		if (record.fd < 0)
+			return B_ENTRY_NOT_FOUND;	// released again at once: no room
 	}
 
 	// A removed directory still opens; lookups in it find nothing.
@@ -142,26 +175,45 @@ DirectoryRegistry::CountHeld()
 
 
 status_t
-DirectoryRegistry::_Reopen(const Key& key, Record& record)
+DirectoryRegistry::_Reopen(const Key& key, const Record& record, int* fd)
 {
 	if (record.path.empty())
 		return B_ENTRY_NOT_FOUND;
-	BPrivate::FileDescriptor fd(open(record.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-	if (!fd.IsValid())
+	BPrivate::FileDescriptor reopened(open(record.path.c_str(),
+		O_PATH | O_DIRECTORY | O_CLOEXEC));
+	if (!reopened.IsValid())
 		return B_ENTRY_NOT_FOUND;
 	struct stat st;
-	if (fstat(fd.Get(), &st) != 0 || st.st_dev != key.first
+	if (fstat(reopened.Get(), &st) != 0 || st.st_dev != key.first
 		|| st.st_ino != key.second)
 		return B_ENTRY_NOT_FOUND;
-	if (!record.handle.empty() && file_handle_of(fd.Get()) != record.handle)
+	if (!record.handle.empty() && file_handle_of(reopened.Get()) != record.handle)
 		return B_ENTRY_NOT_FOUND;	// another directory reused the inode
+	*fd = reopened.Release();
+	return B_OK;
+}
 
-	record.fd = fd.Release();
+
+void
+DirectoryRegistry::_Hold(Record& record, int fd)
+{
+	record.fd = fd;
 	record.path.clear();
 	record.handle.clear();
 	fHeld++;
 	_ReleaseOldest();
-	return B_OK;
+}
+
+
+void
+DirectoryRegistry::_Release(Record& record)
+{
+	if (read_fd_path(record.fd, &record.path) != B_OK)
+		record.path.clear();
+	record.handle = file_handle_of(record.fd);
+	close(record.fd);
+	record.fd = -1;
+	fHeld--;
 }
 
 
@@ -176,11 +228,6 @@ DirectoryRegistry::_ReleaseOldest()
 		}
 		if (oldest == nullptr)
 			return;
-		if (read_fd_path(oldest->fd, &oldest->path) != B_OK)
-			oldest->path.clear();
-		oldest->handle = file_handle_of(oldest->fd);
-		close(oldest->fd);
-		oldest->fd = -1;
-		fHeld--;
+		_Release(*oldest);
 	}
 }

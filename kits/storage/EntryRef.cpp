@@ -21,6 +21,7 @@ entry_ref::entry_ref(dev_t device, ino_t directory, const char* name)
 	directory(directory)
 {
 	set_name(name);
+	_Pin();
 }
 
 
@@ -30,6 +31,7 @@ entry_ref::entry_ref(const entry_ref& other)
 	directory(other.directory)
 {
 	set_name(other.name);
+	_Pin();
 }
 
 
@@ -37,13 +39,17 @@ entry_ref::entry_ref(entry_ref&& other) noexcept
 	:
 	device(other.device),
 	directory(other.directory),
-	name(std::exchange(other.name, nullptr))
+	name(std::exchange(other.name, nullptr)),
+	fPinnedDevice(other.fPinnedDevice),
+	fPinnedDirectory(other.fPinnedDirectory),
+	fPinned(std::exchange(other.fPinned, false))
 {
 }
 
 
 entry_ref::~entry_ref()
 {
+	_Unpin();
 	free(name);
 }
 
@@ -52,8 +58,7 @@ entry_ref&
 entry_ref::operator=(const entry_ref& other)
 {
 	if (this != &other) {
-		device = other.device;
-		directory = other.directory;
+		_SetDirectory(other.device, other.directory, Pinning::Take);
 		set_name(other.name);
 	}
 	return *this;
@@ -64,12 +69,62 @@ entry_ref&
 entry_ref::operator=(entry_ref&& other) noexcept
 {
 	if (this != &other) {
+		_Unpin();
 		device = other.device;
 		directory = other.directory;
 		free(name);
 		name = std::exchange(other.name, nullptr);
+		fPinnedDevice = other.fPinnedDevice;
+		fPinnedDirectory = other.fPinnedDirectory;
+		fPinned = std::exchange(other.fPinned, false);
 	}
 	return *this;
+}
+
+
+void
+entry_ref::_SetDirectory(dev_t newDevice, ino_t newDirectory, Pinning pinning)
+{
+	if (fPinned && fPinnedDevice == newDevice && fPinnedDirectory == newDirectory) {
+		// Already pinned: a pin handed over is one too many.
+		if (pinning == Pinning::Adopt)
+			DirectoryRegistry::Default().Unpin(newDevice, newDirectory);
+		device = newDevice;
+		directory = newDirectory;
+		return;
+	}
+	// The new pin first, so that moving within a directory never lets it go.
+	const bool wasPinned = fPinned;
+	const dev_t oldDevice = fPinnedDevice;
+	const ino_t oldDirectory = fPinnedDirectory;
+	device = newDevice;
+	directory = newDirectory;
+	if (pinning == Pinning::Adopt) {
+		fPinned = true;
+		fPinnedDevice = newDevice;
+		fPinnedDirectory = newDirectory;
+	} else
+		_Pin();
+	if (wasPinned)
+		DirectoryRegistry::Default().Unpin(oldDevice, oldDirectory);
+}
+
+
+void
+entry_ref::_Pin()
+{
+	fPinned = device != static_cast<dev_t>(-1) && DirectoryRegistry::Default().Pin(device, directory);
+	fPinnedDevice = device;
+	fPinnedDirectory = directory;
+}
+
+
+void
+entry_ref::_Unpin()
+{
+	if (fPinned)
+		DirectoryRegistry::Default().Unpin(fPinnedDevice, fPinnedDirectory);
+	fPinned = false;
 }
 
 
@@ -101,29 +156,17 @@ entry_ref::operator==(const entry_ref& other) const
 
 namespace {
 
-// Refers ref to the entry leaf of the directory dirPath names.
+// Registers the directory dirPath names: its device and inode, pinned for
+// the caller.
 status_t
-ref_in_directory(const char* dirPath, const char* leaf, entry_ref* ref)
+register_directory(const char* dirPath, dev_t* device, ino_t* directory)
 {
-	if (strlen(leaf) >= B_FILE_NAME_LENGTH)
-		return B_NAME_TOO_LONG;
 	// The kernel resolves the directory part as realpath would, "a/../b"
 	// and links included; the leaf is left as it is.
 	BPrivate::FileDescriptor dir(open(dirPath, O_PATH | O_DIRECTORY | O_CLOEXEC));
 	if (!dir.IsValid())
 		return status_from_errno(errno);
-	dev_t device;
-	ino_t directory;
-	status_t status = DirectoryRegistry::Default().Register(dir.Get(), &device,
-		&directory);
-	if (status != B_OK)
-		return status;
-	status = ref->set_name(leaf);
-	if (status != B_OK)
-		return status;
-	ref->device = device;
-	ref->directory = directory;
-	return B_OK;
+	return DirectoryRegistry::Default().Register(dir.Get(), device, directory);
 }
 
 }	// namespace
@@ -141,6 +184,7 @@ get_ref_for_path(const char* path, entry_ref* ref)
 	size_t slash = clean.rfind('/');
 	std::string leaf = slash == std::string::npos ? clean : clean.substr(slash + 1);
 
+	std::string dirPath;
 	if (leaf == "." || leaf == ".." || clean == "/") {
 		// Name the directory itself, by its entry in its parent.
 		char* real = realpath(clean.c_str(), nullptr);
@@ -148,20 +192,31 @@ get_ref_for_path(const char* path, entry_ref* ref)
 			return status_from_errno(errno);
 		clean = real;
 		free(real);
-		if (clean == "/") {
-			// The root has no parent: it is the entry "." of itself.
-			return ref_in_directory("/", ".", ref);
-		}
 		slash = clean.rfind('/');
 		leaf = clean.substr(slash + 1);
+		// The root has no parent: it is the entry "." of itself.
+		if (clean == "/")
+			leaf = ".";
 	}
-
-	std::string dirPath;
 	if (slash == std::string::npos)
 		dirPath = ".";
 	else if (slash == 0)
 		dirPath = "/";
 	else
 		dirPath = clean.substr(0, slash);
-	return ref_in_directory(dirPath.c_str(), leaf.c_str(), ref);
+
+	if (leaf.size() >= B_FILE_NAME_LENGTH)
+		return B_NAME_TOO_LONG;
+	dev_t device;
+	ino_t directory;
+	status_t status = register_directory(dirPath.c_str(), &device, &directory);
+	if (status != B_OK)
+		return status;
+	status = ref->set_name(leaf.c_str());
+	if (status != B_OK) {
+		DirectoryRegistry::Default().Unpin(device, directory);
+		return status;
+	}
+	ref->_SetDirectory(device, directory, entry_ref::Pinning::Adopt);
+	return B_OK;
 }

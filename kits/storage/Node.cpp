@@ -269,9 +269,9 @@ BNode::WriteAttr(const char* name, type_code type, off_t offset, const void* buf
 		return fStatus;
 	std::string xattrName;
 	XattrMapping::Kind kind;
-	status_t status = XattrMapping::XattrForAttribute(name, &xattrName, &kind);
+	status_t status = XattrMapping::CheckWritable(name);
 	if (status == B_OK)
-		status = XattrMapping::CheckWritable(name);
+		status = XattrMapping::XattrForAttribute(name, &xattrName, &kind);
 	if (status != B_OK)
 		return status;
 	if (kind == XattrMapping::Kind::Plain && type != B_RAW_TYPE)

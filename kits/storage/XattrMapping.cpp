@@ -28,6 +28,8 @@ XattrMapping::XattrForAttribute(const char* attribute, std::string* xattrName,
 	if (BeginsWithNamespace(attribute)) {
 		if (length > kMaxXattrNameLength)
 			return B_NAME_TOO_LONG;
+		if (_IsTypedXattr(attribute))
+			return B_ENTRY_NOT_FOUND;
 		xattrName->assign(attribute, length);
 		*kind = Kind::Plain;
 		return B_OK;
@@ -56,8 +58,7 @@ XattrMapping::CheckWritable(const char* attribute)
 		return B_BAD_VALUE;
 	if (!BeginsWithNamespace(attribute))
 		return B_OK;
-	if (strncmp(attribute, "user.", 5) != 0
-		|| strncmp(attribute, kTypedPrefix, kTypedPrefixLength) == 0)
+	if (strncmp(attribute, "user.", 5) != 0 || _IsTypedXattr(attribute))
 		return B_NOT_ALLOWED;
 	return B_OK;
 }
@@ -107,13 +108,24 @@ XattrMapping::EncodeTypedValue(type_code type, const void* data, size_t size)
 bool
 XattrMapping::BeginsWithNamespace(const char* name)
 {
-	static const char* const kNamespaces[] = {"user.", "trusted.", "security.",
-		"system."};
-	for (const char* prefix : kNamespaces) {
-		if (strncmp(name, prefix, strlen(prefix)) == 0)
+	if (!(name[0] >= 'a' && name[0] <= 'z'))
+		return false;
+	for (const char* c = name + 1; *c != '\0'; c++) {
+		if (*c == '.')
 			return true;
+		if (!((*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') || *c == '_'
+				|| *c == '-'))
+			return false;
 	}
 	return false;
+}
+
+
+bool
+XattrMapping::_IsTypedXattr(const char* xattrName)
+{
+	std::string attribute;
+	return AttributeForXattr(xattrName, &attribute) == Kind::Typed;
 }
 
 

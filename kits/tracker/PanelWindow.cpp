@@ -32,6 +32,7 @@ enum : uint32 {
 	kMsgSetDirectory = 'fpSD',
 	kMsgFocusLocation = 'fpFL',
 	kMsgButtonLabel = 'fpBL',
+	kMsgRelease = 'fpRS',
 };
 
 const float kMargin = 8;
@@ -169,6 +170,9 @@ PanelWindow::Hide()
 	if (IsHidden())
 		return;
 	BWindow::Hide();
+	// A hidden panel keeps no directory open (its rows pin it), so that
+	// the file system it showed can be unmounted; Show reads it again.
+	PostMessage(kMsgRelease);
 }
 
 
@@ -259,7 +263,16 @@ PanelWindow::MessageReceived(BMessage* message)
 			_Invoked();
 			break;
 		case kMsgReload:
-			_Reload(_SelectedNames());
+			_Reload(fReleased ? fKeptSelection : _SelectedNames());
+			fReleased = false;
+			fKeptSelection.clear();
+			break;
+		case kMsgRelease:
+			if (IsHidden() && !fReleased) {
+				fKeptSelection = _SelectedNames();
+				fReleased = true;
+				_ClearList();
+			}
 			break;
 		case kMsgSetDirectory:
 			if (const char* path = message->GetString("path", nullptr))

@@ -86,6 +86,11 @@ private:
 	// The list's rows, owned here (a list view does not own its items).
 	std::vector<std::unique_ptr<PanelItem>> fItems;
 
+	// Set while hidden with the rows let go; the names selected then come
+	// back with the next listing.
+	bool fReleased = false;
+	std::vector<std::string> fKeptSelection;
+
 	HiddenEntries fHidden = HiddenEntries::Hide;
 	std::string fDirectory;
 	std::string fHome;

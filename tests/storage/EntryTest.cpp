@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "OpenDescriptors.h"
 #include "TempDir.h"
 
 namespace {
@@ -191,6 +192,52 @@ TEST_F(EntryTest, AReferenceFollowsItsDirectoryButNeverAnotherOne)
 	EXPECT_FALSE(stale.Exists());
 	EXPECT_EQ(path_of(stale), "(none)");
 	EXPECT_EQ(BNode(&removed).InitCheck(), B_ENTRY_NOT_FOUND);
+}
+
+
+TEST_F(EntryTest, NothingStaysOpenOnADirectoryNoReferenceNamesAnyMore)
+{
+	using kestrine_test::CountDescriptorsUnder;
+	ASSERT_EQ(CountDescriptorsUnder(fRoot), 0);
+	{
+		// References made every way, copied and moved; a listing; nodes.
+		entry_ref made;
+		ASSERT_EQ(get_ref_for_path(At("d/f").c_str(), &made), B_OK);
+		std::vector<entry_ref> listed;
+		{
+			BDirectory directory(At("sub").c_str());
+			ASSERT_EQ(directory.InitCheck(), B_OK);
+			for (entry_ref ref; directory.GetNextRef(&ref) == B_OK;)
+				listed.push_back(ref);
+		}
+		ASSERT_FALSE(listed.empty());
+		entry_ref copy = made;
+		entry_ref moved = std::move(copy);
+		EXPECT_EQ(BNode(&moved).InitCheck(), B_OK);
+		EXPECT_GT(CountDescriptorsUnder(fRoot), 0);
+
+		// While a reference lives it follows its directory.
+		ASSERT_EQ(rename(At("d").c_str(), At("d2").c_str()), 0);
+		EXPECT_EQ(path_of(BEntry(&moved)), At("d2/f"));
+		made = listed.front();
+		moved = entry_ref();
+		// "d2" is named by nothing now; "sub" still is.
+		EXPECT_EQ(CountDescriptorsUnder(At("d2")), 0);
+		EXPECT_GT(CountDescriptorsUnder(At("sub")), 0);
+	}
+	EXPECT_EQ(CountDescriptorsUnder(fRoot), 0);
+
+	// A reference made again from the numbers alone (as a message carries
+	// it) still resolves, by the path and handle kept, and holds nothing
+	// once it is gone.
+	struct stat st;
+	ASSERT_EQ(stat(At("d2").c_str(), &st), 0);
+	{
+		const entry_ref again(st.st_dev, st.st_ino, "f");
+		EXPECT_EQ(path_of(BEntry(&again)), At("d2/f"));
+		EXPECT_EQ(BNode(&again).InitCheck(), B_OK);
+	}
+	EXPECT_EQ(CountDescriptorsUnder(fRoot), 0);
 }
 
 

@@ -23,8 +23,6 @@ TEST(XattrMappingTest, AttributeNamesToXattrNames)
 		status_t status;
 		std::string xattr;
 		Kind kind;
-		// What the xattr lists as, when not the attribute itself.
-		const char* listedAs = nullptr;
 	} cases[] = {
 		{"plain", B_OK, "user.haiku.plain", Kind::Typed},
 		{"a/b", B_OK, "user.haiku.a%\\b", Kind::Typed},
@@ -33,14 +31,27 @@ TEST(XattrMappingTest, AttributeNamesToXattrNames)
 		{"", B_OK, "user.haiku.", Kind::Typed},
 		{"\xff\xfe\x80", B_OK, "user.haiku.\xff\xfe\x80", Kind::Typed},
 		{"BEOS:TYPE", B_OK, "user.haiku.BEOS:TYPE", Kind::Typed},
-		// Not a namespace: a dot is part of the prefix.
-		{"users.x", B_OK, "user.haiku.users.x", Kind::Typed},
+		// Of the form of a namespace, which some file system may have.
+		{"users.x", B_OK, "users.x", Kind::Plain},
 		{"user", B_OK, "user.haiku.user", Kind::Typed},
 		{"user.x", B_OK, "user.x", Kind::Plain},
-		// The raw bytes of the typed "x", type code included; never listed
-		// under this name, and never writable.
-		{"user.haiku.x", B_OK, "user.haiku.x", Kind::Plain, "x"},
+		// The typed "x" lists as "x": its full name names no attribute.
+		{"user.haiku.x", B_ENTRY_NOT_FOUND, "", Kind::Plain},
+		{"user.haiku.", B_ENTRY_NOT_FOUND, "", Kind::Plain},
+		// Not typed names, so these are the xattrs of their full names.
+		{"user.haiku.a%b", B_OK, "user.haiku.a%b", Kind::Plain},
+		{"user.haiku.btrfs.x", B_OK, "user.haiku.btrfs.x", Kind::Plain},
 		{"trusted.x", B_OK, "trusted.x", Kind::Plain},
+		// Any namespace a file system may have, not only the kernel's four.
+		{"btrfs.compression", B_OK, "btrfs.compression", Kind::Plain},
+		{"os2.x", B_OK, "os2.x", Kind::Plain},
+		{"ceph.dir.layout", B_OK, "ceph.dir.layout", Kind::Plain},
+		{"a_b-9.", B_OK, "a_b-9.", Kind::Plain},
+		// Names that no namespace has the form of stay typed.
+		{"Media.x", B_OK, "user.haiku.Media.x", Kind::Typed},
+		{"META:a.b", B_OK, "user.haiku.META:a.b", Kind::Typed},
+		{"9p.x", B_OK, "user.haiku.9p.x", Kind::Typed},
+		{".x", B_OK, "user.haiku..x", Kind::Typed},
 		{"security.selinux", B_OK, "security.selinux", Kind::Plain},
 		{"system.posix_acl_access", B_OK, "system.posix_acl_access", Kind::Plain},
 		// 255 bytes is Linux's limit, prefix and escapes included.
@@ -69,12 +80,8 @@ TEST(XattrMappingTest, AttributeNamesToXattrNames)
 
 		// And back: a name lists as itself.
 		std::string back;
-		const Kind listedKind = XattrMapping::AttributeForXattr(xattr.c_str(), &back);
-		if (c.listedAs == nullptr) {
-			EXPECT_EQ(listedKind, c.kind);
-			EXPECT_EQ(back, c.attribute);
-		} else
-			EXPECT_EQ(back, c.listedAs);
+		EXPECT_EQ(XattrMapping::AttributeForXattr(xattr.c_str(), &back), c.kind);
+		EXPECT_EQ(back, c.attribute);
 	}
 	std::string xattr;
 	Kind kind;
@@ -97,10 +104,15 @@ TEST(XattrMappingTest, XattrNamesToAttributeNames)
 		{"user.haiku.%", Kind::Plain, "user.haiku.%"},
 		{"user.haiku.%x", Kind::Plain, "user.haiku.%x"},
 		{"user.haiku.a/b", Kind::Plain, "user.haiku.a/b"},
+		{"user.haiku.lone%", Kind::Plain, "user.haiku.lone%"},
 		// A typed name may not itself look like a namespace.
 		{"user.haiku.user.x", Kind::Plain, "user.haiku.user.x"},
 		{"user.haiku.trusted.x", Kind::Plain, "user.haiku.trusted.x"},
 		{"user.haiku.system.", Kind::Plain, "user.haiku.system."},
+		{"user.haiku.btrfs.compression", Kind::Plain, "user.haiku.btrfs.compression"},
+		{"user.haiku.x-1.y", Kind::Plain, "user.haiku.x-1.y"},
+		{"user.haiku.Be.x", Kind::Typed, "Be.x"},
+		{"btrfs.compression", Kind::Plain, "btrfs.compression"},
 		{"user.haiku", Kind::Plain, "user.haiku"},
 		{"user.mime_type", Kind::Plain, "user.mime_type"},
 		{"trusted.overlay.opaque", Kind::Plain, "trusted.overlay.opaque"},
@@ -133,8 +145,13 @@ TEST(XattrMappingTest, OnlyUserNamespaceIsWritable)
 		{"typed", B_OK, B_OK},
 		{"", B_OK, B_OK},
 		{"user.plain", B_OK, B_OK},
+		// Under the typed prefix: the full name of a typed xattr is never
+		// written (it names nothing); any other is a plain xattr of its own.
 		{"user.haiku.forged", B_NOT_ALLOWED, B_OK},
+		{"user.haiku.a%b", B_OK, B_OK},
+		{"user.haiku.user.x", B_OK, B_OK},
 		{"trusted.x", B_NOT_ALLOWED, B_NOT_ALLOWED},
+		{"btrfs.compression", B_NOT_ALLOWED, B_NOT_ALLOWED},
 		{"security.selinux", B_NOT_ALLOWED, B_NOT_ALLOWED},
 		{"system.posix_acl_access", B_NOT_ALLOWED, B_NOT_ALLOWED},
 		{nullptr, B_BAD_VALUE, B_BAD_VALUE},

@@ -23,6 +23,7 @@
 #include <Window.h>
 
 #include "HeadlessDisplay.h"
+#include "OpenDescriptors.h"
 #include "PanelTestSupport.h"
 #include "Watchdog.h"
 
@@ -276,6 +277,37 @@ TEST_F(FilePanelTest, OpenWithADirectoryOpensItAsANodeWhenDirectoriesMayBeChosen
 		EXPECT_FALSE(panel.IsShowing()) << c.what;
 	}
 	EXPECT_EQ(fTarget->Of(B_REFS_RECEIVED).size(), expected);
+}
+
+
+// A directory the panel no longer shows keeps nothing open, so that its
+// file system can be unmounted: left for another, or hidden with the panel.
+TEST_F(FilePanelTest, ADirectoryLeftOrHiddenIsNoLongerHeldOpen)
+{
+	using kestrine_test::CountDescriptorsUnder;
+	char* real = realpath(fTree.Path().c_str(), nullptr);
+	ASSERT_NE(real, nullptr);
+	const std::string root = real;
+	free(real);
+
+	BFilePanel& panel = Open();
+	DoubleClickRow(panel, "beta/");
+	ASSERT_EQ(Rows(panel), Strings{"inner.txt"});
+	EXPECT_GT(CountDescriptorsUnder(root + "/beta"), 0);
+	Key(panel, "\x1e", B_COMMAND_KEY);	// Ctrl+Up: the parent
+	ASSERT_EQ(Rows(panel), kTopRows);
+	EXPECT_EQ(CountDescriptorsUnder(root + "/beta"), 0);
+
+	ClickRow(panel, "zeta.txt");
+	ClickView(panel, "cancel");
+	ASSERT_TRUE(fTarget->WaitFor(B_CANCEL, 1));
+	kestrine_test::Sync(panel.Window());
+	EXPECT_EQ(CountDescriptorsUnder(root), 0);
+
+	// Shown again, it reads the directory and keeps what was selected.
+	panel.Show();
+	EXPECT_EQ(Rows(panel), kTopRows);
+	EXPECT_EQ(SelectedRows(panel), std::vector<int32>{RowIndex(panel, "zeta.txt")});
 }
 
 
