@@ -3,6 +3,7 @@
 #include <LaunchSocketRequest.h>
 #include <Message.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -65,7 +66,11 @@ SendAsNobody(const std::string& path, const std::vector<uint8>& bytes)
 		int fd = socket(AF_UNIX, SOCK_STREAM, 0);
 		if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
 			_exit(2);
-		if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+		// The listener may refuse the peer and close before all is written:
+		// a refusal too, not a signal that ends the child.
+		ssize_t sent = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+		if (sent != static_cast<ssize_t>(bytes.size()) && !(sent < 0
+				&& (errno == EPIPE || errno == ECONNRESET)))
 			_exit(3);
 		_exit(0);
 	}
