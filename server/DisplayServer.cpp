@@ -166,6 +166,14 @@ DisplayServer::DeviceLength(float units) const
 }
 
 
+int32_t
+DisplayServer::FrameBufferLength(float units, bool horizontal) const
+{
+	int32_t screen = horizontal ? fScreen.Width() : fScreen.Height();
+	return std::min(DeviceLength(units), std::max<int32_t>(screen, 1));
+}
+
+
 IntRect
 DisplayServer::_DeviceFrame(const UnitRect& frame) const
 {

@@ -83,6 +83,11 @@ public:
 	UnitRect ScreenFrame() const;
 	// Device pixels for a length in units (at least 1).
 	int32_t DeviceLength(float units) const;
+	// Device pixels of the frame buffer for a window of that size in
+	// units: no more than the screen can show in each direction, so that a
+	// window resized far past the screen costs no more memory than one
+	// that fills it (the part beyond stays undrawn).
+	int32_t FrameBufferLength(float units, bool horizontal) const;
 
 	WindowId CreateWindow(const WindowSpec& windowSpec, WindowClient* client);
 	void DestroyWindow(WindowId window);

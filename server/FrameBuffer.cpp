@@ -2,26 +2,34 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace kserver {
 
 FrameBuffer::FrameBuffer(int32_t width, int32_t height, uint32_t fill)
-	:
-	fWidth(std::max(width, 0)),
-	fHeight(std::max(height, 0)),
-	fPixels(static_cast<size_t>(fWidth) * fHeight, fill)
 {
+	Resize(width, height, fill);
 }
 
 
-void
+bool
 FrameBuffer::Resize(int32_t width, int32_t height, uint32_t fill)
 {
 	width = std::max(width, 0);
 	height = std::max(height, 0);
 	if (width == fWidth && height == fHeight)
-		return;
-	std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, fill);
+		return true;
+	std::vector<uint32_t> pixels;
+	try {
+		pixels.assign(static_cast<size_t>(width) * height, fill);
+	} catch (const std::bad_alloc&) {
+		_MakeEmpty();
+		return false;
+	} catch (const std::length_error&) {
+		_MakeEmpty();
+		return false;
+	}
 	int32_t keepWidth = std::min(width, fWidth);
 	int32_t keepHeight = std::min(height, fHeight);
 	for (int32_t y = 0; y < keepHeight; y++) {
@@ -31,6 +39,16 @@ FrameBuffer::Resize(int32_t width, int32_t height, uint32_t fill)
 	fPixels.swap(pixels);
 	fWidth = width;
 	fHeight = height;
+	return true;
+}
+
+
+void
+FrameBuffer::_MakeEmpty()
+{
+	std::vector<uint32_t>().swap(fPixels);
+	fWidth = 0;
+	fHeight = 0;
 }
 
 

@@ -14,6 +14,7 @@ namespace kserver {
 class FrameBuffer {
 public:
 	FrameBuffer() = default;
+	// Empty when the memory for that size cannot be had.
 	FrameBuffer(int32_t width, int32_t height, uint32_t fill = 0);
 
 	int32_t Width() const { return fWidth; }
@@ -30,13 +31,17 @@ public:
 	uint32_t* Data() { return fPixels.data(); }
 	const uint32_t* Data() const { return fPixels.data(); }
 
-	// Keeps the overlapping top-left pixels; new ones get fill.
-	void Resize(int32_t width, int32_t height, uint32_t fill = 0);
+	// Keeps the overlapping top-left pixels; new ones get fill. False,
+	// leaving the buffer empty, when the memory cannot be had: what it
+	// held is then undrawn, not a reason to end the program.
+	bool Resize(int32_t width, int32_t height, uint32_t fill = 0);
 	void Fill(const IntRect& rect, uint32_t color);
 	// Copies rect of source to the same place here; both are clipped.
 	void CopyFrom(const FrameBuffer& source, const IntRect& rect);
 
 private:
+	void _MakeEmpty();
+
 	int32_t fWidth = 0;
 	int32_t fHeight = 0;
 	std::vector<uint32_t> fPixels;

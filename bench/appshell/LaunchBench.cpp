@@ -1,7 +1,11 @@
-// A second start that hands one path to the running instance, timed until
-// the node's window is mapped, beside the cold start of that instance in
-// the same run (both on Xvfb, without a window manager). Reports the ratio
-// forwarded / cold (goal: at most 0.5).
+// A second start that hands one path to the running instance, beside the
+// cold start of that instance in the same run (both on Xvfb, without a
+// window manager), in interleaved pairs. Two figures: the second start
+// until the node's window is mapped (forwarded / cold, goal: at most 0.5),
+// and the second start's exec until its exit, which comes once the
+// instance has taken the request (second_start_exit_to_cold, goal: at most
+// 0.25). The cold start is timed from exec to its window's map, which is
+// after its first frame is drawn.
 
 #include <benchmark/benchmark.h>
 
@@ -108,6 +112,7 @@ Spawn(const std::string& path, const std::string& display, const std::string& ru
 struct Round {
 	double coldSeconds = -1;
 	double forwardedSeconds = -1;
+	double exitSeconds = -1;
 };
 
 
@@ -145,6 +150,17 @@ LaunchRound(const std::string& display, const std::filesystem::path& root, int i
 		if (forwarder > 0) {
 			int status;
 			waitpid(forwarder, &status, 0);
+		}
+
+		// Exec to exit alone: the map is not waited for, the exit is.
+		std::string third = (root / ("third" + std::to_string(index))).string();
+		std::ofstream(third).put('\n');
+		start = Clock::now();
+		pid_t exiting = Spawn(third, display, runtime.string());
+		int status = -1;
+		if (exiting > 0 && waitpid(exiting, &status, 0) == exiting && WIFEXITED(status)
+			&& WEXITSTATUS(status) == 0) {
+			round.exitSeconds = std::chrono::duration<double>(Clock::now() - start).count();
 		}
 	}
 	if (instance > 0) {
@@ -185,16 +201,21 @@ BM_ForwardedOpenBesideColdStart(benchmark::State& state)
 
 	std::vector<double> cold;
 	std::vector<double> forwarded;
+	std::vector<double> exitToCold;
+	std::vector<double> exited;
 	int index = 1;
 	for (auto _ : state) {
 		Round round = LaunchRound(xvfb.Display(), root, index++);
-		if (round.coldSeconds < 0 || round.forwardedSeconds < 0) {
-			state.SkipWithError("a window did not appear");
+		if (round.coldSeconds < 0 || round.forwardedSeconds < 0 || round.exitSeconds < 0) {
+			state.SkipWithError("a window did not appear or a second start failed");
 			break;
 		}
 		state.SetIterationTime(round.forwardedSeconds);
 		cold.push_back(round.coldSeconds);
 		forwarded.push_back(round.forwardedSeconds);
+		exited.push_back(round.exitSeconds);
+		// Pair by pair, so that the machine's drift cancels out.
+		exitToCold.push_back(round.exitSeconds / round.coldSeconds);
 	}
 	std::error_code ignored;
 	std::filesystem::remove_all(root, ignored);
@@ -204,6 +225,8 @@ BM_ForwardedOpenBesideColdStart(benchmark::State& state)
 	state.counters["cold_start_ms"] = coldMedian * 1000;
 	state.counters["forwarded_open_ms"] = forwardedMedian * 1000;
 	state.counters["forwarded_to_cold"] = coldMedian > 0 ? forwardedMedian / coldMedian : 0;
+	state.counters["second_start_exit_ms"] = Median(exited) * 1000;
+	state.counters["second_start_exit_to_cold"] = Median(exitToCold);
 }
 
 }	// namespace

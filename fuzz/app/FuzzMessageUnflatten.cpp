@@ -2,7 +2,7 @@
 // format promises: a rejected input leaves the message empty with one of
 // the two documented statuses; an accepted one flattens back to exactly the
 // input, reads again the same, and every item can be looked up, nested
-// messages included.
+// messages included where the bytes are one.
 
 #include <Message.h>
 
@@ -59,9 +59,14 @@ Visit(const BMessage& message)
 					break;
 				}
 				case B_MESSAGE_TYPE: {
+					// Message-typed bytes need not be a message; those that
+					// are can be walked.
 					BMessage nested;
-					Check(message.FindMessage(name, index, &nested) == B_OK);
-					Visit(nested);
+					status = message.FindMessage(name, index, &nested);
+					if (status == B_OK)
+						Visit(nested);
+					else if (status == B_NOT_A_MESSAGE)
+						status = B_BAD_DATA;
 					break;
 				}
 			}

@@ -88,6 +88,8 @@ main(int argc, char** argv)
 		{"string", Seed(Written("title", B_STRING_TYPE, "hello", 6))},
 		{"empty", Seed(Written("", B_RAW_TYPE, nullptr, 0))},
 		{"unknown-type", Seed(Written("odd", 'zzzz', eight, 8))},
+		{"any-type", Seed(Written("any", B_ANY_TYPE, eight, 8))},
+		{"foreign-message", Seed(Written("foreign", B_MESSAGE_TYPE, "HMF1 bytes", 10))},
 		{"short-data", Seed(Fields(true, true, 8, B_INT32_TYPE, &number, 4))},
 		{"long-data", Seed(Fields(true, true, 4, B_INT32_TYPE, eight, 8))},
 		{"data-other-type", Seed(Fields(true, true, 4, B_RAW_TYPE, &number, 4))},

@@ -8,7 +8,9 @@
 // The record must agree with the message's own lookups: the first missing
 // field, in the order name, type, size, data, is the one reported; a record
 // holds min(size, bytes of "data") bytes, no data exactly when its size is
-// 0, and survives its own message, flattened and read back, unchanged. The
+// 0, and survives its own message, flattened and read back, unchanged,
+// whatever its type (B_ANY_TYPE and message-typed bytes of any kind
+// included): every record a message gave can be given back whole. The
 // copy operations are then run on it, CopyData from inside its own array
 // included.
 
@@ -88,9 +90,14 @@ Expect(const BMessage& message)
 	}
 	if (value == 0)
 		return expected;
+	// Stored under exactly the type read: a lookup under B_ANY_TYPE alone
+	// would take any field.
 	const void* bytes;
 	ssize_t count;
-	if (message.FindData("data", expected.type, 0, &bytes, &count) != B_OK) {
+	type_code stored = 0;
+	if (message.FindData("data", expected.type, 0, &bytes, &count) != B_OK
+		|| message.GetInfo("data", &stored, static_cast<int32*>(nullptr)) != B_OK
+		|| stored != expected.type) {
 		expected.failure = "data not found";
 		return expected;
 	}
@@ -212,7 +219,7 @@ BuildMessage(FuzzedDataProvider& input, BMessage* message)
 			default: {
 				// Raw items: under the type the "type" field names, or another.
 				static const type_code kTypes[] = {B_RAW_TYPE, B_INT32_TYPE, B_STRING_TYPE,
-					B_INT64_TYPE};
+					B_INT64_TYPE, B_ANY_TYPE, B_MESSAGE_TYPE};
 				type_code type = input.ConsumeBool() ? static_cast<uint32>(typeField)
 					: kTypes[input.ConsumeIntegralInRange<size_t>(0, std::size(kTypes) - 1)];
 				if (input.ConsumeBool())

@@ -39,6 +39,10 @@ struct ProcessState {
 	uint32 appFlags = B_MULTIPLE_LAUNCH;
 };
 
+// Names the launch request a message carries out, for its answer.
+const char kLaunchRequestField[] = "_launch_request";
+
+
 ProcessState&
 State()
 {
@@ -128,32 +132,50 @@ BApplication::_StartSingleLaunch()
 
 	const char* display = getenv("DISPLAY");
 	std::vector<uint8> request;
-	// Twice: an instance that quits between our finding it and our sending
-	// leaves a stale socket, which the second round replaces.
-	for (int attempt = 0; attempt < 2; attempt++) {
+	// Until the request is taken or the deadline passes: an instance that
+	// is quitting refuses it or hangs up, and then either it is gone and
+	// this start runs in its place, or another start has taken its place
+	// and is asked in turn.
+	bigtime_t deadline = system_time() + BPrivate::LaunchSocket::Timeout();
+	for (;;) {
 		auto socket = std::make_unique<BPrivate::LaunchSocket>();
 		status_t status = socket->Claim(fSignature.String(), display);
 		if (status == B_ALREADY_RUNNING) {
-			if (request.empty()
-				&& BPrivate::LaunchSocketRequest::Flatten(_LaunchPaths(), &request) != B_OK)
+			if (request.empty() && BPrivate::LaunchSocketRequest::Flatten(_LaunchPaths(),
+					&request, true) != B_OK)
 				return;
-			if (socket->Forward(request.data(), request.size()) != B_OK)
-				continue;
-			fInitStatus = B_ALREADY_RUNNING;
-			fLaunchMessages.clear();
-			return;
+			status = socket->Forward(request.data(), request.size(), deadline);
+			if (status == B_OK) {
+				fInitStatus = B_ALREADY_RUNNING;
+				fLaunchMessages.clear();
+				return;
+			}
+			// Not taken in time (withdrawn by hanging up), or no instance
+			// that will take it: open the paths here, alone.
+			if (status != B_CANCELED || system_time() >= deadline)
+				return;
+			// Give a quitting instance a moment to let go of the socket.
+			usleep(2000);
+			continue;
 		}
 		if (status != B_OK)
 			return;
 
 		BMessenger application(this);
 		auto listener = std::make_unique<BPrivate::LaunchSocketListener>(
-			socket->ListeningFd(), [application](std::vector<uint8>&& bytes) {
-				std::unique_ptr<BMessage> message
-					= BPrivate::LaunchSocketRequest::MessageFor(bytes.data(), bytes.size());
-				if (message)
-					application.SendMessage(message.get());
-			});
+			socket->ListeningFd(), [application](std::vector<uint8>&& bytes, uint64 id) {
+				using Outcome = BPrivate::LaunchSocketListener::Outcome;
+				bool awaitsAnswer = false;
+				std::unique_ptr<BMessage> message = BPrivate::LaunchSocketRequest::MessageFor(
+					bytes.data(), bytes.size(), &awaitsAnswer);
+				if (!message)
+					return Outcome::kRefused;
+				if (awaitsAnswer)
+					message->AddInt64(kLaunchRequestField, static_cast<int64>(id));
+				if (application.SendMessage(message.get()) != B_OK)
+					return Outcome::kRefused;
+				return awaitsAnswer ? Outcome::kPending : Outcome::kHandled;
+			}, BPrivate::LaunchSocketLimits{.timeout = BPrivate::LaunchSocket::Timeout()});
 		if (listener->Start() != B_OK)
 			return;
 		fLaunchSocket = std::move(socket);
@@ -269,6 +291,10 @@ BApplication::Run()
 	Unlock();
 
 	_Loop();
+	// Nothing more is carried out: starts that are waiting, or come now,
+	// learn so and open their paths themselves.
+	fLaunchListener.reset();
+	fLaunchSocket.reset();
 	// The loop ends holding the lock.
 	Unlock();
 	return fThread;
@@ -282,6 +308,24 @@ BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 		BLooper::DispatchMessage(message, handler);
 		return;
 	}
+	// A second start waits to learn that its request is carried out, and
+	// it may have given up meanwhile and opened its paths itself. Once
+	// taken here it is carried out by this very dispatch (the loop cannot
+	// end in between), so the start is told now and need not wait for the
+	// windows to be built.
+	int64 launchRequest = 0;
+	if (fLaunchListener && message->FindInt64(kLaunchRequestField, &launchRequest) == B_OK) {
+		if (!fLaunchListener->Take(static_cast<uint64>(launchRequest)))
+			return;
+		fLaunchListener->Answer(static_cast<uint64>(launchRequest), true);
+	}
+	_DispatchToHooks(message);
+}
+
+
+void
+BApplication::_DispatchToHooks(BMessage* message)
+{
 	switch (message->what) {
 		case B_ARGV_RECEIVED:
 			_DispatchArgv(message);
@@ -298,8 +342,15 @@ BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 		case B_ABOUT_REQUESTED:
 			AboutRequested();
 			break;
+		case B_QUIT_REQUESTED:
+			fQuitting = true;
+			if (QuitRequested())
+				Quit();
+			else
+				fQuitting = false;
+			break;
 		default:
-			BLooper::DispatchMessage(message, handler);
+			BLooper::DispatchMessage(message, this);
 			break;
 	}
 }

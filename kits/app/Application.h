@@ -29,16 +29,25 @@
 // instance of the same signature on the same display (DISPLAY, or
 // "headless" without one):
 // - there is one: it is sent this start's paths, as absolute paths, and
-//   InitCheck() answers B_ALREADY_RUNNING; Run() returns at once without
-//   delivering anything, and the object is to be deleted unused;
+//   once its application thread has taken the request to carry it out
+//   (RefsReceived or MessageReceived is called next), InitCheck() answers
+//   B_ALREADY_RUNNING; Run() returns at
+//   once without delivering anything, and the object is to be deleted
+//   unused. An instance that refuses the request or ends before carrying
+//   it out (its loop has ended) makes this start try again, until it runs
+//   in that instance's place or hands over to the one that did; one that
+//   does not answer within LaunchSocket::Timeout() is given up on (the
+//   request is withdrawn), and this start runs alone;
 // - there is none: this instance listens from now until it is destroyed.
 //   A later start with paths arrives as one B_REFS_RECEIVED with "refs"
 //   (paths whose directory is gone are left out), one without paths (or
 //   with none left) as B_SILENT_RELAUNCH, handed to MessageReceived. Only
-//   this user's processes are heard.
+//   this user's processes are heard. Once Run's loop has ended, no more
+//   requests are taken.
 // When the meeting place is unsafe (see LaunchSocket.h) or unusable, the
 // application runs as if launched multiple.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +94,11 @@ public:
 	virtual void AboutRequested();
 
 	bool IsLaunching() const { return fLaunching; }
+	// True from a B_QUIT_REQUESTED that reaches the application until its
+	// QuitRequested refuses (for good once it agrees); any thread. Alerts
+	// give up meanwhile: a window waiting in one holds the lock quitting
+	// needs.
+	bool IsQuitting() const { return fQuitting.load(); }
 
 	int32 CountWindows() const;
 	BWindow* WindowAt(int32 index) const;
@@ -109,12 +123,14 @@ private:
 	void _BuildLaunchMessages();
 	void _StartSingleLaunch();
 	std::vector<std::string> _LaunchPaths() const;
+	void _DispatchToHooks(BMessage* message);
 	void _DispatchArgv(BMessage* message);
 	static bool _IsRegistered(BWindow* window);
 
 	BString fSignature;
 	status_t fInitStatus = B_OK;
 	bool fLaunching = true;
+	std::atomic<bool> fQuitting{false};
 	// Built by the constructor, queued ahead of everything by Run.
 	std::vector<std::unique_ptr<BMessage>> fLaunchMessages;
 	// Single launch, while this instance is the one that runs. The

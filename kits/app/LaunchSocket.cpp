@@ -1,11 +1,14 @@
 #include <LaunchSocket.h>
+#include <LaunchSocketListener.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -19,7 +22,7 @@ namespace {
 // Long enough that a peer busy for a moment is not taken for dead, short
 // enough that a stuck one does not hold a start up for long.
 const bigtime_t kLockWait = 3000000;
-const bigtime_t kSendTimeout = 5000000;
+const bigtime_t kDefaultTimeout = 5000000;
 // Names longer than this are cut and given a hash of the whole.
 const size_t kMaxReadableName = 80;
 // Distinct suffixes, so that no socket name is another one's lock name.
@@ -45,22 +48,6 @@ Escaped(const char* text, bool lowerCase)
 		}
 	}
 	return escaped;
-}
-
-// ":0.1" and ":0" are one display: screens of it share the instance.
-std::string
-DisplayKey(const char* display)
-{
-	if (display == nullptr || display[0] == '\0')
-		return "headless";
-	std::string key(display);
-	size_t colon = key.rfind(':');
-	size_t dot = key.rfind('.');
-	if (colon != std::string::npos && dot != std::string::npos && dot > colon + 1
-		&& dot + 1 < key.size()
-		&& key.find_first_not_of("0123456789", dot + 1) == std::string::npos)
-		key.erase(dot);
-	return key;
 }
 
 uint64
@@ -117,6 +104,62 @@ LaunchSocket::DirectoryPath()
 		return (path == "/" ? "" : path) + "/kestrine";
 	}
 	return "/tmp/kestrine-" + std::to_string(geteuid());
+}
+
+
+bigtime_t
+LaunchSocket::Timeout()
+{
+	const char* text = getenv("KESTRINE_LAUNCH_TIMEOUT_MS");
+	if (text != nullptr && text[0] != '\0') {
+		char* end = nullptr;
+		errno = 0;
+		long long milliseconds = strtoll(text, &end, 10);
+		if (errno == 0 && *end == '\0' && milliseconds > 0
+			&& milliseconds <= 24LL * 3600 * 1000)
+			return static_cast<bigtime_t>(milliseconds) * 1000;
+	}
+	return kDefaultTimeout;
+}
+
+
+std::string
+LaunchSocket::DisplayKey(const char* display)
+{
+	if (display == nullptr || display[0] == '\0')
+		return "headless";
+	std::string key(display);
+	size_t colon = key.rfind(':');
+	if (colon == std::string::npos)
+		return key;
+	std::string host = key.substr(0, colon);
+	std::string number = key.substr(colon + 1);
+	auto digits = [](const std::string& text) {
+		return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+	};
+	// A screen of the display: ".digits" after the display number.
+	if (size_t dot = number.rfind('.'); dot != std::string::npos && dot > 0
+		&& digits(number.substr(dot + 1)))
+		number.erase(dot);
+	if (digits(number))
+		number.erase(0, std::min(number.find_first_not_of('0'), number.size() - 1));
+
+	for (char& c : host) {
+		if (c >= 'A' && c <= 'Z')
+			c = static_cast<char>(c - 'A' + 'a');
+	}
+	size_t slash = host.find('/');
+	std::string protocol = slash == std::string::npos ? "" : host.substr(0, slash);
+	if (slash != std::string::npos)
+		host.erase(0, slash + 1);
+	bool known = protocol.empty() || protocol == "unix" || protocol == "tcp"
+		|| protocol == "inet" || protocol == "inet6";
+	if (!known)
+		return key;
+	if (host.empty() || host == "unix" || host == "localhost" || host == "127.0.0.1"
+		|| host == "::1" || host == "[::1]")
+		host.clear();
+	return host + ":" + number;
 }
 
 
@@ -183,27 +226,55 @@ LaunchSocket::Claim(const char* signature, const char* display)
 
 
 status_t
-LaunchSocket::Forward(const void* data, size_t size)
+LaunchSocket::Forward(const void* data, size_t size, bigtime_t deadline)
 {
 	if (!fConnection.IsValid())
 		return B_NO_INIT;
+	// The connection goes whatever happens: a second use has nothing to say.
+	FileDescriptor connection = std::move(fConnection);
+	int fd = connection.Get();
+	auto wait = [&](short events) -> status_t {
+		for (;;) {
+			bigtime_t left = deadline - system_time();
+			if (left <= 0)
+				return B_TIMED_OUT;
+			pollfd poller = {fd, events, 0};
+			int ready = poll(&poller, 1, static_cast<int>(std::min<bigtime_t>(
+				(left + 999) / 1000, 60000)));
+			if (ready > 0)
+				return B_OK;
+			if (ready < 0 && errno != EINTR)
+				return status_from_errno(errno);
+		}
+	};
+
 	const char* bytes = static_cast<const char*>(data);
 	while (size > 0) {
-		ssize_t sent = send(fConnection.Get(), bytes, size, MSG_NOSIGNAL);
+		ssize_t sent = send(fd, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
 		if (sent < 0) {
 			if (errno == EINTR)
 				continue;
-			status_t status = errno == EAGAIN || errno == EWOULDBLOCK ? B_TIMED_OUT
-				: status_from_errno(errno);
-			fConnection.Reset();
-			return status;
+			if (errno != EAGAIN && errno != EWOULDBLOCK)
+				return errno == EPIPE || errno == ECONNRESET ? B_CANCELED
+					: status_from_errno(errno);
+			if (status_t status = wait(POLLOUT); status != B_OK)
+				return status;
+			continue;
 		}
 		bytes += sent;
 		size -= static_cast<size_t>(sent);
 	}
-	shutdown(fConnection.Get(), SHUT_WR);
-	fConnection.Reset();
-	return B_OK;
+	shutdown(fd, SHUT_WR);
+
+	for (;;) {
+		if (status_t status = wait(POLLIN); status != B_OK)
+			return status;
+		char answer = 0;
+		ssize_t got = recv(fd, &answer, 1, MSG_DONTWAIT);
+		if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+			continue;
+		return got == 1 && answer == LaunchSocketListener::kAccepted ? B_OK : B_CANCELED;
+	}
 }
 
 
@@ -251,7 +322,7 @@ LaunchSocket::_ClaimLocked(const std::string& name)
 			return status_from_errno(errno);
 		if (bind(listening.Get(), generic, sizeof(address)) == 0) {
 			struct stat status;
-			if (listen(listening.Get(), 16) != 0
+			if (listen(listening.Get(), 64) != 0
 				|| fstatat(fDirectory.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
 				status_t error = status_from_errno(errno);
 				unlinkat(fDirectory.Get(), name.c_str(), 0);
@@ -271,7 +342,7 @@ LaunchSocket::_ClaimLocked(const std::string& name)
 		if (!probe.IsValid())
 			return status_from_errno(errno);
 		// Also bounds a connect to an instance whose backlog is full.
-		status_t status = SetTimeout(probe.Get(), SO_SNDTIMEO, kSendTimeout);
+		status_t status = SetTimeout(probe.Get(), SO_SNDTIMEO, Timeout());
 		if (status != B_OK)
 			return status;
 		if (connect(probe.Get(), generic, sizeof(address)) == 0) {

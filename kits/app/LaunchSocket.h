@@ -38,17 +38,35 @@ public:
 	// After Claim gave B_OK; -1 otherwise.
 	int ListeningFd() const { return fListening.Get(); }
 
-	// After Claim gave B_ALREADY_RUNNING: sends the bytes and ends the
-	// stream. B_OK, B_TIMED_OUT when the instance does not take them in
-	// time, B_NO_INIT without a connection, or the failure of the write.
-	status_t Forward(const void* data, size_t size);
+	// After Claim gave B_ALREADY_RUNNING: sends the bytes, ends the
+	// stream and waits until deadline (system_time) for the instance's
+	// answer. B_OK when it took the request; B_CANCELED when it refused it
+	// or hung up without an answer (it is quitting, or it was not a
+	// request); B_TIMED_OUT when it did not answer in time (this object
+	// then hangs up, which withdraws the request); B_NO_INIT without a
+	// connection, or the failure of the write.
+	status_t Forward(const void* data, size_t size, bigtime_t deadline);
+
+	// How long a start may take to hand its request over, and how long the
+	// instance reads one connection: KESTRINE_LAUNCH_TIMEOUT_MS (a positive
+	// number of milliseconds), five seconds without it.
+	static bigtime_t Timeout();
 
 	// The private directory's path, from the environment.
 	static std::string DirectoryPath();
 	// The socket's file name in that directory: readable, bounded in
 	// length, and different for every signature (case-insensitive, as MIME
-	// types are) and display (screen numbers aside).
+	// types are) and display server (see DisplayKey).
 	static std::string SocketName(const char* signature, const char* display);
+	// One name for every way of naming one X server: the screen number is
+	// dropped (":0.1" is ":0"), so is the display number's padding; this
+	// machine's server is named alike through its Unix socket and through
+	// TCP on the loopback (":0", "unix:0", "unix/:0", "localhost:0",
+	// "tcp/localhost:0", "127.0.0.1:0", "[::1]:0"), since both reach the
+	// same server. Other host names are kept as given (lower case): whether
+	// they name this machine is not for a start to guess. Null or empty is
+	// "headless".
+	static std::string DisplayKey(const char* display);
 	// Opens path as the private directory, creating it (mode 0700) when it
 	// is missing. B_NOT_ALLOWED when it is a link, belongs to another user
 	// or lets group or others in; B_NOT_A_DIRECTORY when it is something

@@ -8,9 +8,11 @@ namespace BPrivate {
 
 status_t
 LaunchSocketRequest::Flatten(const std::vector<std::string>& paths,
-	std::vector<uint8>* bytes)
+	std::vector<uint8>* bytes, bool awaitsAnswer)
 {
 	BMessage request(kLaunchRequest);
+	if (awaitsAnswer && request.AddBool("answer", true) != B_OK)
+		return B_NO_MEMORY;
 	for (const std::string& path : paths) {
 		status_t status = request.AddString("path", path.c_str());
 		if (status != B_OK)
@@ -21,7 +23,7 @@ LaunchSocketRequest::Flatten(const std::vector<std::string>& paths,
 
 
 std::unique_ptr<BMessage>
-LaunchSocketRequest::MessageFor(const uint8* bytes, size_t size)
+LaunchSocketRequest::MessageFor(const uint8* bytes, size_t size, bool* awaitsAnswer)
 {
 	if (bytes == nullptr || size > static_cast<size_t>(INT32_MAX))
 		return nullptr;
@@ -34,6 +36,9 @@ LaunchSocketRequest::MessageFor(const uint8* bytes, size_t size)
 	int32 count = 0;
 	if (request.GetInfo("path", &type, &count) == B_OK && type != B_STRING_TYPE)
 		return nullptr;
+
+	if (awaitsAnswer != nullptr)
+		*awaitsAnswer = request.GetBool("answer", false);
 
 	auto refs = std::make_unique<BMessage>(B_REFS_RECEIVED);
 	const char* path = nullptr;

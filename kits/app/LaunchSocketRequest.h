@@ -5,8 +5,9 @@
 //
 // The request is a flattened message: what kLaunchRequest and one string
 // "path" per path, each absolute (references hold only in the process
-// that made them, so paths cross, not references). Received bytes are
-// untrusted: whatever does not parse as a request is dropped.
+// that made them, so paths cross, not references), and the bool "answer"
+// when the sender waits to learn whether the instance took it. Received
+// bytes are untrusted: whatever does not parse as a request is dropped.
 
 #include <memory>
 #include <string>
@@ -23,13 +24,15 @@ public:
 	static const uint32 kLaunchRequest = 'Klrq';
 
 	static status_t Flatten(const std::vector<std::string>& paths,
-		std::vector<uint8>* bytes);
+		std::vector<uint8>* bytes, bool awaitsAnswer = false);
 
 	// The message for the application: B_REFS_RECEIVED with "refs" made
 	// from the absolute paths whose directory exists, in their order;
 	// B_SILENT_RELAUNCH when there is none. Null for anything that is not
-	// a request. Safe from any thread.
-	static std::unique_ptr<BMessage> MessageFor(const uint8* bytes, size_t size);
+	// a request. awaitsAnswer, when given, tells whether the sender waits
+	// for an answer. Safe from any thread.
+	static std::unique_ptr<BMessage> MessageFor(const uint8* bytes, size_t size,
+		bool* awaitsAnswer = nullptr);
 };
 
 }	// namespace BPrivate

@@ -765,6 +765,8 @@ BMessage::Unflatten(const char* buffer, ssize_t size)
 			status = B_NO_MEMORY;
 		}
 	}
+	if (status == MessageReader::kTooDeep)
+		status = B_BAD_DATA;
 	if (status != B_OK) {
 		MakeEmpty();
 		what = 0;
@@ -847,8 +849,6 @@ BMessage::_AddItem(const char* name, type_code type, const void* data,
 		return B_BAD_VALUE;
 	if (strlen(name) > kMaxNameLength)
 		return B_NAME_TOO_LONG;
-	if (type == B_ANY_TYPE)
-		return B_BAD_TYPE;
 	if (numBytes > kMaxSize)
 		return B_BAD_VALUE;
 
@@ -865,14 +865,9 @@ BMessage::_AddItem(const char* name, type_code type, const void* data,
 	}
 
 	if (depth == kCheckNested) {
-		depth = 0;
-		if (type == B_MESSAGE_TYPE) {
-			// The bytes sit one level below this message.
-			if (MessageReader::Read(static_cast<const uint8*>(data), numBytes,
-					kMaxDepth - 1, nullptr, &depth) != B_OK) {
-				return B_BAD_VALUE;
-			}
-		}
+		status_t status = _NestedDepth(type, data, numBytes, &depth);
+		if (status != B_OK)
+			return status;
 	}
 
 	try {
@@ -916,12 +911,9 @@ BMessage::_ReplaceItem(const char* name, type_code type, int32 index,
 		return B_BAD_VALUE;
 
 	if (depth == kCheckNested) {
-		depth = 0;
-		if (type == B_MESSAGE_TYPE
-			&& MessageReader::Read(static_cast<const uint8*>(data), numBytes,
-				kMaxDepth - 1, nullptr, &depth) != B_OK) {
-			return B_BAD_VALUE;
-		}
+		status_t status = _NestedDepth(type, data, numBytes, &depth);
+		if (status != B_OK)
+			return status;
 	}
 
 	try {
@@ -929,6 +921,26 @@ BMessage::_ReplaceItem(const char* name, type_code type, int32 index,
 	} catch (const std::bad_alloc&) {
 		return B_NO_MEMORY;
 	}
+	return B_OK;
+}
+
+
+status_t
+BMessage::_NestedDepth(type_code type, const void* data, size_t numBytes, int* depth)
+{
+	*depth = 0;
+	if (type != B_MESSAGE_TYPE)
+		return B_OK;
+	// Bytes under B_MESSAGE_TYPE are stored as given, whatever they are:
+	// only FindMessage reads them as a message. Those that are one sit a
+	// level below this message and count towards the bound.
+	int levels = 0;
+	status_t status = MessageReader::Read(static_cast<const uint8*>(data), numBytes,
+		kMaxDepth - 1, nullptr, &levels);
+	if (status == MessageReader::kTooDeep)
+		return B_BAD_VALUE;
+	if (status == B_OK)
+		*depth = levels;
 	return B_OK;
 }
 

@@ -14,7 +14,12 @@
 // have at least one byte; an item and a whole flattened message hold at
 // most INT32_MAX bytes; messages nest at most 32 levels, the outermost
 // included (AddMessage of a message that is too deep: B_BAD_VALUE).
-// AddData under B_MESSAGE_TYPE takes flattened bytes and checks them.
+// Items under B_MESSAGE_TYPE are bytes like any other: AddData and
+// Unflatten keep them as given, and only FindMessage reads them as a
+// message (B_NOT_A_MESSAGE or B_BAD_DATA when they are none). Bytes that
+// are a message count towards the bound: one too deep is refused, never
+// cut. Any type code may name a field, B_ANY_TYPE included; a lookup
+// under B_ANY_TYPE matches a field of any type.
 //
 // A typed lookup of an item that does not fit its type (another size, a
 // string without its NUL) gives B_BAD_DATA. FindData and FindString hand
@@ -180,6 +185,10 @@ private:
 		size_t numBytes, bool isFixedSize, int depth, int32 count = 1);
 	status_t _ReplaceItem(const char* name, type_code type, int32 index,
 		const void* data, size_t numBytes, int depth);
+	// The levels bytes under type hold (0 for bytes that are no message);
+	// B_BAD_VALUE for a message nested beyond the bound.
+	static status_t _NestedDepth(type_code type, const void* data, size_t numBytes,
+		int* depth);
 	static status_t _FlattenNested(const BMessage* message,
 		std::vector<uint8>* bytes, int* depth);
 	// Levels of messages this one holds, itself included.

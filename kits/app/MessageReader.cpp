@@ -72,15 +72,19 @@ private:
 };
 
 
-// Checks one nested message item and gives the levels it holds.
-bool
-CheckNested(const uint8* item, size_t size, int levels, int* deepest)
+// Reads one B_MESSAGE_TYPE item: a message gives the levels it holds, bytes
+// that are no message are data (0 levels), and a message nested beyond the
+// bound sets *tooDeep.
+void
+CheckNested(const uint8* item, size_t size, int levels, int* itemDepth, bool* tooDeep)
 {
+	*itemDepth = 0;
 	int depth = 0;
-	if (MessageReader::Read(item, size, levels, nullptr, &depth) != B_OK)
-		return false;
-	*deepest = std::max(*deepest, depth);
-	return true;
+	status_t status = MessageReader::Read(item, size, levels, nullptr, &depth);
+	if (status == B_OK)
+		*itemDepth = depth;
+	else if (status == MessageReader::kTooDeep)
+		*tooDeep = true;
 }
 
 }	// namespace
@@ -92,8 +96,6 @@ MessageReader::Read(const uint8* data, size_t size, int levels, BMessage* target
 {
 	if (size < sizeof(kMagic) || memcmp(data, kMagic, sizeof(kMagic)) != 0)
 		return B_NOT_A_MESSAGE;
-	if (levels <= 0)
-		return B_BAD_DATA;
 
 	Cursor cursor(data + sizeof(kMagic), size - sizeof(kMagic));
 	uint16 version;
@@ -109,6 +111,10 @@ MessageReader::Read(const uint8* data, size_t size, int levels, BMessage* target
 		|| fieldCount > cursor.Left() / kMinFieldSize) {
 		return B_BAD_DATA;
 	}
+	// A message past the bound is judged by its header alone: its body is
+	// never read, so hostile nesting costs no stack.
+	if (levels <= 0)
+		return kTooDeep;
 	if (target != nullptr) {
 		target->what = what;
 		target->fFields.reserve(fieldCount);
@@ -116,6 +122,7 @@ MessageReader::Read(const uint8* data, size_t size, int levels, BMessage* target
 
 	NameSet names;
 	int deepest = 0;
+	bool tooDeep = false;
 	for (uint32 i = 0; i < fieldCount; i++) {
 		uint32 type;
 		uint8 flags;
@@ -127,7 +134,7 @@ MessageReader::Read(const uint8* data, size_t size, int levels, BMessage* target
 			return B_BAD_DATA;
 		}
 		std::string_view name(reinterpret_cast<const char*>(nameBytes), nameLength);
-		if (type == B_ANY_TYPE || (flags & ~kFixedSizeFlag) != 0
+		if ((flags & ~kFixedSizeFlag) != 0
 			|| name.find('\0') != std::string_view::npos
 			|| count == 0 || count > INT32_MAX || !names.Insert(name)) {
 			return B_BAD_DATA;
@@ -144,10 +151,8 @@ MessageReader::Read(const uint8* data, size_t size, int levels, BMessage* target
 			std::vector<uint8> depths;
 			for (uint32 j = 0; nested && j < count; j++) {
 				int itemDepth = 0;
-				if (!CheckNested(items + size_t(j) * itemSize, itemSize, levels - 1,
-						&itemDepth)) {
-					return B_BAD_DATA;
-				}
+				CheckNested(items + size_t(j) * itemSize, itemSize, levels - 1, &itemDepth,
+					&tooDeep);
 				deepest = std::max(deepest, itemDepth);
 				if (target != nullptr)
 					depths.push_back(static_cast<uint8>(itemDepth));
@@ -175,8 +180,8 @@ MessageReader::Read(const uint8* data, size_t size, int levels, BMessage* target
 			if (!cursor.Get(&itemSize) || !cursor.Take(itemSize, &item))
 				return B_BAD_DATA;
 			int itemDepth = 0;
-			if (nested && !CheckNested(item, itemSize, levels - 1, &itemDepth))
-				return B_BAD_DATA;
+			if (nested)
+				CheckNested(item, itemSize, levels - 1, &itemDepth, &tooDeep);
 			deepest = std::max(deepest, itemDepth);
 			if (field != nullptr)
 				field->AddItem(item, itemSize, static_cast<uint8>(itemDepth));
@@ -186,6 +191,8 @@ MessageReader::Read(const uint8* data, size_t size, int levels, BMessage* target
 	}
 	if (cursor.Left() != 0)
 		return B_BAD_DATA;
+	if (tooDeep)
+		return kTooDeep;
 	if (depth != nullptr)
 		*depth = 1 + deepest;
 	return B_OK;

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include <AppDefs.h>
+#include <Application.h>
 #include <DisplayServer.h>
 #include <Button.h>
 #include <Font.h>
@@ -137,6 +138,18 @@ BAlert::_Layout(const char* const labels[], int32 count, button_width widthMode)
 int32
 BAlert::Go()
 {
+	kserver::DisplayServer& server = kserver::DisplayServer::Default();
+	// A window waiting here holds its lock, which a quitting application
+	// waits for; and without a display nobody can answer. Either way the
+	// alert gives up, at once when that is so before it is shown, so that
+	// a caller asking one question after another ends quickly.
+	auto giveUp = [&server] {
+		return server.IsConnectionLost() || (be_app != nullptr && be_app->IsQuitting());
+	};
+	if (giveUp()) {
+		Quit();
+		return -1;
+	}
 	std::shared_ptr<Outcome> outcome = fOutcome;
 	BMessenger alert(this);
 	Show();
@@ -146,7 +159,6 @@ BAlert::Go()
 		return -1;
 	}
 	// From here on the alert may delete itself at any moment.
-	kserver::DisplayServer& server = kserver::DisplayServer::Default();
 	BWindow* caller = BPrivate::WindowOfCurrentThread();
 	std::unique_lock<std::mutex> lock(outcome->lock);
 	while (!outcome->changed.wait_for(lock, std::chrono::milliseconds(50),
@@ -160,9 +172,7 @@ BAlert::Go()
 			if (outcome->done)
 				break;
 		}
-		// Without a display nobody can answer: give up, so that the
-		// program can end.
-		if (server.IsConnectionLost()) {
+		if (giveUp()) {
 			outcome->done = true;
 			lock.unlock();
 			alert.SendMessage(B_QUIT_REQUESTED);
@@ -248,11 +258,8 @@ BAlert::_HandleKey(const char* bytes, uint32 modifiers)
 		return true;
 	}
 	if (key == B_ESCAPE) {
-		auto escape = std::find(fShortcuts.begin(), fShortcuts.end(), char(B_ESCAPE));
-		if (escape != fShortcuts.end())
-			_Choose(static_cast<int32>(escape - fShortcuts.begin()));
-		else if (CountButtons() == 1)
-			_Choose(0);
+		if (int32 escape = _EscapeButton(); escape >= 0)
+			_Choose(escape);
 		return true;
 	}
 	char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(key)));
@@ -266,13 +273,39 @@ BAlert::_HandleKey(const char* bytes, uint32 modifiers)
 }
 
 
+int32
+BAlert::_EscapeButton() const
+{
+	auto escape = std::find(fShortcuts.begin(), fShortcuts.end(), char(B_ESCAPE));
+	if (escape != fShortcuts.end())
+		return static_cast<int32>(escape - fShortcuts.begin());
+	return CountButtons() == 1 ? 0 : -1;
+}
+
+
+bool
+BAlert::_IsAnswered() const
+{
+	std::lock_guard<std::mutex> lock(fOutcome->lock);
+	return fOutcome->done;
+}
+
+
 void
 BAlert::DispatchMessage(BMessage* message, BHandler* handler)
 {
-	if (message->what == B_KEY_DOWN && (handler == nullptr || handler == this)
+	const bool mine = handler == nullptr || handler == this;
+	if (message->what == B_KEY_DOWN && mine
 		&& _HandleKey(message->GetString("bytes", ""),
 			static_cast<uint32>(message->GetInt32("modifiers", 0))))
 		return;
+	// The close box answers as Esc does; an alert that Esc does not answer
+	// stays, and one given up on already closes.
+	if (message->what == B_QUIT_REQUESTED && mine && !_IsAnswered()) {
+		if (int32 escape = _EscapeButton(); escape >= 0)
+			_Choose(escape);
+		return;
+	}
 	BWindow::DispatchMessage(message, handler);
 }
 

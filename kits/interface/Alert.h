@@ -5,14 +5,19 @@
 // is the default, drawn heavier and chosen by Enter. Esc chooses the
 // button given B_ESCAPE with SetShortcut, and in an alert of one button
 // that button; otherwise it does nothing, so that Esc never picks an
-// action such as "Yes" by accident. Other shortcut characters choose
-// their buttons; Tab moves among the buttons, and Space or Enter chooses
-// the focused one.
+// action such as "Yes" by accident. The close box (B_QUIT_REQUESTED sent
+// to the alert) answers as Esc does, and does nothing where Esc does
+// nothing. Give the answer that changes nothing B_ESCAPE. Other shortcut
+// characters choose their buttons; Tab moves among the buttons, and Space
+// or Enter chooses the focused one.
 //
 // Go() shows the alert centred on the screen and blocks its caller until a
 // button is chosen, then returns the button's index; -1 when the alert was
-// closed without one (the application quitting it, or the display going
-// away so that nobody can answer). Either way the alert
+// closed without one: quit by someone else, given up because the
+// application is quitting (BApplication::IsQuitting, checked before it is
+// shown and while it waits), or because the display went away so that
+// nobody can answer; once so, every later Go returns -1 at once. Either
+// way the alert
 // deletes itself: do not use the pointer after Go. Go(BInvoker*) returns
 // at once and sends the invoker's message, with "which" (int32) added,
 // when a button is chosen; the alert takes the invoker.
@@ -78,6 +83,9 @@ private:
 
 	void _Layout(const char* const labels[], int32 count, button_width width);
 	void _Choose(int32 index);
+	// The button Esc and the close box choose, or -1.
+	int32 _EscapeButton() const;
+	bool _IsAnswered() const;
 	bool _HandleKey(const char* bytes, uint32 modifiers);
 
 	BString fText;

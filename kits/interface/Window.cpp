@@ -159,8 +159,8 @@ BWindow::_Init(BRect frame, const char* title, window_type type, window_look loo
 		server.SetConnectionLostHook([] { be_app_messenger.SendMessage(B_QUIT_REQUESTED); });
 	});
 	fCanvas = std::make_unique<Canvas>(server.Scale());
-	fCanvas->frame = kserver::FrameBuffer(server.DeviceLength(frame.Width() + 1),
-		server.DeviceLength(frame.Height() + 1), kWhite);
+	fCanvas->frame = kserver::FrameBuffer(server.FrameBufferLength(frame.Width() + 1, true),
+		server.FrameBufferLength(frame.Height() + 1, false), kWhite);
 	fCanvas->painter = std::make_unique<kserver::Painter>(fCanvas->frame, fCanvas->scale);
 
 	fTopView = new BView(Bounds(), nullptr, B_FOLLOW_ALL_SIDES, 0);
@@ -460,8 +460,8 @@ BWindow::_ApplyFrame(BRect frame)
 	float dy = frame.Height() - fFrame.Height();
 	fFrame = frame;
 	kserver::DisplayServer& server = kserver::DisplayServer::Default();
-	fCanvas->frame.Resize(server.DeviceLength(frame.Width() + 1),
-		server.DeviceLength(frame.Height() + 1), kWhite);
+	fCanvas->frame.Resize(server.FrameBufferLength(frame.Width() + 1, true),
+		server.FrameBufferLength(frame.Height() + 1, false), kWhite);
 	fCanvas->painterView = nullptr;
 	_GeometryChanged();
 	fTopView->ResizeBy(dx, dy);

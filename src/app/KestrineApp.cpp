@@ -1,6 +1,8 @@
 #include "KestrineApp.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include <Alert.h>
 #include <AppDefs.h>
@@ -9,6 +11,7 @@
 #include <MenuItem.h>
 #include <Message.h>
 #include <Roster.h>
+#include <Screen.h>
 #include <Window.h>
 
 #include "AboutSettings.h"
@@ -19,6 +22,8 @@
 namespace {
 
 const char* kSignature = "application/x-vnd.Morvane-Kestrine";
+// On a B_QUIT_REQUESTED the application posts itself when nothing is open.
+const char kQuitIfIdleField[] = "quit:if-idle";
 
 // The first cascade position and the step between two positions.
 const BRect kCascadeOrigin(30, 30, 430, 230);
@@ -45,9 +50,11 @@ KestrineApp::KestrineApp()
 	:
 	BApplication(kSignature)
 {
-	// A start handed to the running instance builds nothing: its Run
-	// returns at once and the object is deleted unused.
-	if (InitCheck() != B_OK)
+	// A start handed to the running instance builds nothing (it never
+	// touches the display): its Run returns at once and the object is
+	// deleted unused. Without a display there is nothing to build either;
+	// main reports it.
+	if (InitCheck() != B_OK || !BScreen().IsValid())
 		return;
 
 	openPanel = std::make_unique<BFilePanel>(B_OPEN_PANEL, nullptr, nullptr,
@@ -144,7 +151,7 @@ KestrineApp::MessageReceived(BMessage* message)
 
 		case B_CANCEL:
 			if (openWindows.empty())
-				PostMessage(B_QUIT_REQUESTED);
+				_QuitIfIdle();
 			break;
 
 		case B_SIMPLE_DATA:
@@ -169,6 +176,7 @@ KestrineApp::AboutRequested()
 	BString text = AboutText();
 	auto* alert = new BAlert("Brackwen", text.String(), "Web site", "OK", nullptr,
 		B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	alert->SetShortcut(1, B_ESCAPE);
 	if (alert->Go() == 0) {
 		const char* args[] = {kWebSiteUrl};
 		be_roster->Launch("text/html", 1, args);
@@ -179,6 +187,13 @@ KestrineApp::AboutRequested()
 bool
 KestrineApp::QuitRequested()
 {
+	// Asked for because nothing was open: a window opened since (a second
+	// start's node) keeps the program going.
+	if (BMessage* current = CurrentMessage(); current != nullptr
+		&& current->what == B_QUIT_REQUESTED && current->GetBool(kQuitIfIdleField, false)
+		&& (!openWindows.empty() || openPanel->IsShowing()))
+		return false;
+
 	be_clipboard->StopWatching(be_app_messenger);
 	openPanel.reset();
 
@@ -222,16 +237,38 @@ KestrineApp::_CloseWindow(BMessage* message)
 	auto found = std::find(openWindows.begin(), openWindows.end(), pointer);
 	if (found == openWindows.end())
 		return;
-
 	FileWindow* window = *found;
+	// The address may be that of a newer window than the one that asked:
+	// the window's messenger says which one it is (the registered window
+	// is alive, so making one of it is safe).
+	const void* identity = nullptr;
+	ssize_t size = 0;
+	static_assert(std::is_trivially_copyable_v<BMessenger>);
+	BMessenger sender;
+	if (message->FindData(kWindowIdentityField, B_MESSENGER_TYPE, &identity, &size) != B_OK
+		|| size != static_cast<ssize_t>(sizeof(sender)))
+		return;
+	memcpy(&sender, identity, sizeof(sender));
+	if (sender != BMessenger(window))
+		return;
+
 	openWindows.erase(found);
 	if (window->Lock())
 		window->Quit();
 
 	if (openWindows.empty() && !openPanel->IsShowing())
-		PostMessage(B_QUIT_REQUESTED);
+		_QuitIfIdle();
 
 	listWindow->Refresh();
+}
+
+
+void
+KestrineApp::_QuitIfIdle()
+{
+	BMessage quit(B_QUIT_REQUESTED);
+	quit.AddBool(kQuitIfIdleField, true);
+	PostMessage(&quit);
 }
 
 

@@ -53,5 +53,8 @@ public:
 private:
 	void _ProbeClipboard();
 	void _CloseWindow(BMessage* message);
+	// Posts B_QUIT_REQUESTED marked so that it holds only if nothing has
+	// been opened by the time it is handled.
+	void _QuitIfIdle();
 	void _BringUpOpenPanel();
 };

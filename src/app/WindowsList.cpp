@@ -5,6 +5,8 @@
 #include <ScrollView.h>
 #include <StringItem.h>
 
+#include <NameText.h>
+
 #include "AppMessages.h"
 #include "FileWindow.h"
 
@@ -69,8 +71,9 @@ WindowsList::Refresh()
 		return;
 
 	_DeleteRows();
+	// Named as their titles name them: the node itself, as valid UTF-8.
 	for (FileWindow* window : *openWindows)
-		listView->AddItem(new BStringItem(window->nodePath.String()));
+		listView->AddItem(new BStringItem(NameText::Printable(window->nodePath).String()));
 	SetTitle(_TitleFor(openWindows->size()).String());
 
 	Unlock();

@@ -1,8 +1,9 @@
 #pragma once
 
 // The windows list: a small floating-look window with one row per open node
-// window (its node's path) and a title that counts them. Invoking rows
-// sends MsgActivateWindow with their "index" values to the application.
+// window (its node's path, shown as valid UTF-8) and a title that counts
+// them. Invoking rows sends MsgActivateWindow with their "index" values to
+// the application.
 //
 // Contract: Refresh and Show run in the application thread (Refresh locks
 // the window while it changes rows and title, and reads the registry

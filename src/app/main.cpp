@@ -79,12 +79,6 @@ main(int argc, char** argv)
 		return 1;
 	}
 
-	if (!BScreen().IsValid()) {
-		fprintf(stderr, "%s: cannot start: cannot open display '%s'\n", program,
-			display != nullptr ? display : "");
-		return 1;
-	}
-
 	BApplication::SetAppFlags(B_SINGLE_LAUNCH);
 	BApplication::SetArguments(static_cast<int>(arguments.size()), arguments.data());
 
@@ -94,6 +88,13 @@ main(int argc, char** argv)
 		return 0;
 	if (status != B_OK) {
 		fprintf(stderr, "%s: cannot start: %s\n", program, strerror_status(status));
+		return 1;
+	}
+	// Only now, when this process will show windows: a start handed to the
+	// running instance is decided on the display's name alone.
+	if (!BScreen().IsValid()) {
+		fprintf(stderr, "%s: cannot start: cannot open display '%s'\n", program,
+			display != nullptr ? display : "");
 		return 1;
 	}
 	app->Run();

@@ -25,9 +25,14 @@ Attribute::Attribute(const BMessage* message)
 	if (wanted == 0)
 		return;
 
+	// A lookup under B_ANY_TYPE would take a field of any type: the field
+	// must be stored under exactly the type read.
 	const void* bytes;
 	ssize_t count;
-	if (message->FindData("data", type, 0, &bytes, &count) != B_OK)
+	type_code stored;
+	if (message->FindData("data", type, 0, &bytes, &count) != B_OK
+		|| message->GetInfo("data", &stored, static_cast<int32*>(nullptr)) != B_OK
+		|| stored != type)
 		throw new Exception("data not found");
 
 	// A short field shrinks the record; bytes beyond the size are dropped.
@@ -112,10 +117,12 @@ std::unique_ptr<BMessage>
 Attribute::GetMessage() const
 {
 	auto message = std::make_unique<BMessage>(0u);
-	message->AddString("name", name);
-	message->AddInt32("type", static_cast<int32>(type));
-	message->AddInt32("size", static_cast<int32>(size));
-	if (size != 0 && data != nullptr)
-		message->AddData("data", type, data, size, true, 1);
+	if (message->AddString("name", name) != B_OK
+		|| message->AddInt32("type", static_cast<int32>(type)) != B_OK
+		|| message->AddInt32("size", static_cast<int32>(size)) != B_OK)
+		return nullptr;
+	if (size != 0 && data != nullptr
+		&& message->AddData("data", type, data, size, true, 1) != B_OK)
+		return nullptr;
 	return message;
 }

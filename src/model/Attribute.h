@@ -36,6 +36,9 @@ public:
 	void CopyData(const uint8* data, uint32 size);
 
 	// The attribute clipboard message of this record; the caller owns it.
+	// nullptr when the message cannot hold the record whole (a message
+	// nested too deep in B_MESSAGE_TYPE data, no memory): such a record
+	// cannot travel.
 	std::unique_ptr<BMessage> GetMessage() const;
 
 	bool HasData() const { return data != nullptr; }

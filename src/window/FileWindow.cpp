@@ -18,6 +18,7 @@
 #include <AttributeItem.h>
 #include <Exception.h>
 #include <KestrineApp.h>
+#include <NameText.h>
 
 #include "LooperLock.h"
 
@@ -45,12 +46,14 @@ FileWindow::FileWindow(BRect frame, entry_ref* ref)
 {
 	nodeRef = *ref;
 
-	BEntry entry(&nodeRef, true);
+	// The node whose attributes are listed: a link itself, not its target
+	// (which may be missing, or the link's own loop).
+	BEntry entry(&nodeRef, false);
 	BPath path;
 	entry.GetPath(&path);
 	nodePath = path.Path() != nullptr ? path.Path() : "";
 	BString title("Attributes of ");
-	title << nodePath;
+	title << NameText::Printable(nodePath);
 	SetTitle(title.String());
 
 	auto* menuBar = new BMenuBar(BRect(0, 0, 10, 10), "MenuBar",
@@ -68,6 +71,7 @@ FileWindow::FileWindow(BRect frame, entry_ref* ref)
 	pasteItem->SetEnabled(app != nullptr && app->clipboardHasAttributes);
 
 	rowCount = 0;
+	textRow = kNoAttributes;
 	Refresh();
 	SelectionChanged();
 }
@@ -224,6 +228,7 @@ FileWindow::BuildList()
 	viewStyleMenu->SetEnabled(false);
 	ClearList();
 
+	textRow = kNoAttributes;
 	if (attributes.empty()) {
 		listView->AddItem(new BStringItem(kNoAttributes, 0, true));
 	} else {
@@ -262,7 +267,7 @@ FileWindow::_RemoveAttributeRow(int32 index)
 	delete listView->RemoveItem(index);
 	rowCount--;
 	if (rowCount == 0)
-		listView->AddItem(new BStringItem(kNoAttributes, 0, true));
+		listView->AddItem(new BStringItem(textRow.String(), 0, true));
 }
 
 
@@ -271,5 +276,6 @@ FileWindow::_ShowTextRow(const char* text)
 {
 	LooperLock lock(this);
 	ClearList();
+	textRow = text;
 	listView->AddItem(new BStringItem(text, 0, true));
 }

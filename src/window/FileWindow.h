@@ -67,18 +67,17 @@ public:
 	void SelectionChanged();
 	void ShowErrorMessage(BString message);
 
-	// Delete, and the second step of Cut. Both throw Exception* on failure.
-	enum class RemoveScope {
-		AllSelected,	// Delete
-		CopiedOnly		// Cut: what the copy step put on the clipboard
-	};
-	void RemoveNodeAttribs(RemoveScope scope = RemoveScope::AllSelected);
+	// Delete. Both throw Exception* on failure.
+	void RemoveNodeAttribs();
 	void WriteNodeAttrib(const Attribute* attribute);
 
-	// The clipboard. Both throw Exception* when the clipboard (or, for
-	// Paste, the node) cannot be used, and report everything else with
-	// alerts.
+	// The clipboard. All three throw Exception* when the clipboard (or,
+	// for Cut and Paste, the node) cannot be used, and report everything
+	// else with alerts. Cut removes only what went to the clipboard whole,
+	// and of that only what the node still holds byte for byte; every
+	// other selected row stays, selected, and the warning says so.
 	void CopyNodeAttribs();
+	void CutNodeAttribs();
 	void PasteNodeAttribs();
 
 	BMenu* editMenu = nullptr;
@@ -110,13 +109,31 @@ private:
 	// released.
 	template<typename Command> void _Guarded(Command command);
 
+	// Puts the selected rows' records on the clipboard; the rows whose
+	// items went there whole, in list order. skipped counts the others.
+	std::vector<AttributeItem*> _CopySelection(int32* skipped);
+	// Cut's second step: removes those of rows that the node still holds
+	// as they were copied; how many it left because the node's changed.
+	int32 _RemoveCopied(const std::vector<AttributeItem*>& rows);
+	// The "CopyAttribSkip" warning, when anything was left behind.
+	void _WarnCopySkipped(int32 skipped, int32 changed);
+	// The "PasteExists" question: 0 Continue, 1 Skip (Esc, close box), -1
+	// given up unanswered.
+	int32 _AskPasteExists(const BString& name);
+
 	// The attribute row at index, or nullptr for a text row or no row.
 	AttributeItem* _AttributeRowAt(int32 index) const;
 	// Appends a row for record and returns it; a text row gives way to it.
 	AttributeItem* _AppendAttributeRow(const Attribute* record);
 	// Takes the attribute row at index out and deletes it; the last one
-	// leaves the placeholder behind.
+	// brings back the text row of the last Refresh.
 	void _RemoveAttributeRow(int32 index);
-	// Replaces every row with one text row.
+	// Replaces every row with one text row, which stays the window's text
+	// row until the next Refresh.
 	void _ShowTextRow(const char* text);
+
+	// What the list shows without attribute rows: the placeholder, or why
+	// the last Refresh could not list the node, which stays true after
+	// rows pasted since have gone.
+	BString textRow;
 };

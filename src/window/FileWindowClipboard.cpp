@@ -4,8 +4,10 @@
 #include "FileWindow.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <Alert.h>
 #include <Clipboard.h>
@@ -15,6 +17,7 @@
 
 #include <AttributeItem.h>
 #include <Exception.h>
+#include <NameText.h>
 
 #include "ClipboardLock.h"
 #include "LooperLock.h"
@@ -35,24 +38,52 @@ Key(const BString& name)
 	return std::string(name.String(), static_cast<size_t>(name.Length()));
 }
 
+
+// Whether the node holds the attribute exactly as record has it: type,
+// size and every byte.
+bool
+NodeHolds(const BNode& node, const Attribute& record)
+{
+	attr_info info = {};
+	if (node.GetAttrInfo(record.name.String(), &info) != B_OK || info.type != record.type
+		|| info.size != static_cast<off_t>(record.size))
+		return false;
+	if (record.size == 0)
+		return true;
+	auto bytes = std::make_unique_for_overwrite<uint8[]>(record.size);
+	ssize_t read = node.ReadAttr(record.name.String(), 0, 0, bytes.get(), record.size);
+	return WroteWhole(read, record.size) && memcmp(bytes.get(), record.data, record.size) == 0;
+}
+
+
+// The one alert of a paste whose clipboard held bad items.
+BString
+BadItemsText(const BString& firstReason, int32 failed)
+{
+	BString text("Error copying attribute from clipboard: ");
+	text << firstReason;
+	if (failed > 1)
+		text << " (" << failed << " items failed)";
+	return text;
+}
+
 }	// namespace
 
 
 void
-FileWindow::RemoveNodeAttribs(RemoveScope scope)
+FileWindow::RemoveNodeAttribs()
 {
 	if (rowCount <= 0)
 		return;
 	std::unique_ptr<BNode> node = GetNode();
 
-	// The row handled last has left the list, so the n-th selected row is
-	// the next one; rows Cut leaves behind are stepped over.
+	// The row handled last has left the list, so the first selected row is
+	// the next one; a text row selected with them is stepped over.
 	int32 skipped = 0;
 	int32 index;
 	while ((index = listView->CurrentSelection(skipped)) >= 0) {
 		AttributeItem* row = _AttributeRowAt(index);
-		if (row == nullptr || (scope == RemoveScope::CopiedOnly
-				&& row->Record()->readStatus != ReadNoError)) {
+		if (row == nullptr) {
 			skipped++;
 			continue;
 		}
@@ -77,12 +108,11 @@ FileWindow::WriteNodeAttrib(const Attribute* attribute)
 }
 
 
-void
-FileWindow::CopyNodeAttribs()
+std::vector<AttributeItem*>
+FileWindow::_CopySelection(int32* skipped)
 {
-	if (rowCount <= 0)
-		return;
-	int32 skipped = 0;
+	*skipped = 0;
+	std::vector<AttributeItem*> copied;
 
 	ClipboardLock clipboard(be_clipboard);
 	if (!clipboard.IsLocked())
@@ -97,33 +127,131 @@ FileWindow::CopyNodeAttribs()
 		AttributeItem* row = _AttributeRowAt(index);
 		if (row == nullptr)
 			continue;
-		if (row->Record()->readStatus != ReadNoError) {
-			skipped++;
+		// An item that cannot be built whole does not go: Paste would find
+		// it short, and Cut would remove what nobody can paste.
+		std::unique_ptr<BMessage> message;
+		if (row->Record()->readStatus == ReadNoError)
+			message = row->Record()->GetMessage();
+		if (message == nullptr
+			|| data->AddMessage(AttributeClipboardType, message.get()) != B_OK) {
+			(*skipped)++;
 			continue;
 		}
-		std::unique_ptr<BMessage> message = row->Record()->GetMessage();
-		data->AddMessage(AttributeClipboardType, message.get());
+		copied.push_back(row);
 	}
 	// Cut removes what it copied only once the copy is published: a commit
 	// that fails must not lose the attributes.
 	if (be_clipboard->Commit() != B_OK)
 		throw new Exception("Can't commit clipboard data", 0);
-	clipboard.Unlock();
+	return copied;
+}
 
-	if (skipped > 0) {
-		auto* alert = new BAlert("CopyAttribSkip",
-			"Some of the selected attributes couldn't be copied due to some read error.",
-			"OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
-		alert->Go();
+
+void
+FileWindow::_WarnCopySkipped(int32 skipped, int32 changed)
+{
+	if (skipped <= 0 && changed <= 0)
+		return;
+	BString text;
+	if (skipped > 0)
+		text << "Some of the selected attributes couldn't be copied due to some read error.";
+	if (changed > 0) {
+		if (skipped > 0)
+			text << "\n\n";
+		text << "Some of the selected attributes changed on the node since the list was "
+			"read; they were copied as listed and left on the node.";
 	}
+	auto* alert = new BAlert("CopyAttribSkip", text.String(), "OK", nullptr, nullptr,
+		B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+	alert->Go();
+}
+
+
+void
+FileWindow::CopyNodeAttribs()
+{
+	if (rowCount <= 0)
+		return;
+	int32 skipped = 0;
+	_CopySelection(&skipped);
+	_WarnCopySkipped(skipped, 0);
+}
+
+
+void
+FileWindow::CutNodeAttribs()
+{
+	if (rowCount <= 0)
+		return;
+	int32 skipped = 0;
+	const std::vector<AttributeItem*> copied = _CopySelection(&skipped);
+	int32 changed = 0;
+	try {
+		changed = _RemoveCopied(copied);
+	} catch (Exception*) {
+		_WarnCopySkipped(skipped, 0);
+		throw;
+	}
+	_WarnCopySkipped(skipped, changed);
+}
+
+
+int32
+FileWindow::_RemoveCopied(const std::vector<AttributeItem*>& rows)
+{
+	if (rows.empty())
+		return 0;
+	std::unique_ptr<BNode> node = GetNode();
+	const std::unordered_set<AttributeItem*> copied(rows.begin(), rows.end());
+
+	// Rows left behind stay selected; the n-th selected row is the next.
+	int32 changed = 0;
+	int32 kept = 0;
+	int32 index;
+	while ((index = listView->CurrentSelection(kept)) >= 0) {
+		AttributeItem* row = _AttributeRowAt(index);
+		if (row == nullptr || copied.count(row) == 0) {
+			kept++;
+			continue;
+		}
+		// What the node holds now may be newer than the row: only the
+		// bytes that went to the clipboard may go from the node.
+		if (!NodeHolds(*node, *row->Record())) {
+			changed++;
+			kept++;
+			continue;
+		}
+		if (node->RemoveAttr(row->Record()->name.String()) != B_OK) {
+			node.reset();
+			throw new Exception("Error removing attribute", 0);
+		}
+		_RemoveAttributeRow(index);
+	}
+	return changed;
+}
+
+
+int32
+FileWindow::_AskPasteExists(const BString& name)
+{
+	BString prompt("You're going to paste an attribute named \n\n");
+	prompt << NameText::Escaped(name);
+	prompt << "\n\nSince there's already one attribute with the same name, if "
+		"you continue the existing attribute will be replaced with this one. "
+		"Otherwise, you can skip this attribute and proceed with the next.";
+	auto* alert = new BAlert("PasteExists", prompt.String(), "Continue", "Skip",
+		nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	alert->SetShortcut(1, B_ESCAPE);
+	return alert->Go();
 }
 
 
 void
 FileWindow::PasteNodeAttribs()
 {
-	BMessage scratch;
 	std::vector<std::unique_ptr<Attribute>> records;
+	int32 failed = 0;
+	BString firstReason;
 
 	{
 		ClipboardLock clipboard(be_clipboard);
@@ -133,20 +261,38 @@ FileWindow::PasteNodeAttribs()
 		if (data == nullptr)
 			throw new Exception("Can't get clipboard data", 0);
 
+		// No alert while the clipboard is held: the items are only read
+		// here, and what was wrong with them is told once, afterwards.
+		// Message-typed items need not be messages: each one is counted,
+		// so that one that is not is told about and those after it are
+		// still read.
+		type_code type = 0;
+		int32 count = 0;
+		if (data->GetInfo(AttributeClipboardType, &type, &count) != B_OK
+			|| type != B_MESSAGE_TYPE)
+			count = 0;
+
 		LooperLock window(this);
-		for (int32 i = 0; data->FindMessage(AttributeClipboardType, i, &scratch) == B_OK;
-				i++) {
+		BMessage scratch;
+		for (int32 i = 0; i < count; i++) {
 			try {
-				records.push_back(std::make_unique<Attribute>(&scratch));
+				if (data->FindMessage(AttributeClipboardType, i, &scratch) != B_OK)
+					throw new Exception("not an attribute message", 0);
+				auto record = std::make_unique<Attribute>(&scratch);
+				// An empty name would write the bare prefix as an xattr.
+				if (record->name.Length() == 0)
+					throw new Exception("empty name", 0);
+				records.push_back(std::move(record));
 			} catch (Exception* exception) {
 				std::unique_ptr<Exception> owned(exception);
-				BString text("Error copying attribute from clipboard: ");
-				text << owned->message;
-				ShowErrorMessage(text);
+				if (failed++ == 0)
+					firstReason = owned->message;
 			}
 		}
 	}
 
+	if (failed > 0)
+		ShowErrorMessage(BadItemsText(firstReason, failed));
 	if (records.empty()) {
 		ShowErrorMessage("Nothing to paste.");
 		return;
@@ -165,43 +311,36 @@ FileWindow::PasteNodeAttribs()
 
 	for (std::unique_ptr<Attribute>& record : records) {
 		const std::string key = Key(record->name);
-		bool write = true;
-		// Rows the user agreed to replace; they leave the list only once the
-		// write has succeeded, so a failed write keeps what the node holds.
-		std::vector<AttributeItem*> replaced;
-		if (auto found = rowsByName.find(key); found != rowsByName.end()) {
-			for (AttributeItem* row : found->second) {
-				BString prompt("You're going to paste an attribute named \n\n");
-				prompt << record->name;
-				prompt << "\n\nSince there's already one attribute with the same name, if "
-					"you continue the existing attribute will be replaced with this one. "
-					"Otherwise, you can skip this attribute and proceed with the next.";
-				auto* alert = new BAlert("PasteExists", prompt.String(), "Continue", "Skip",
-					nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
-				if (alert->Go() == 0) {
-					replaced.push_back(row);
-					write = true;
-				} else {
-					write = false;
-				}
-			}
+		// The rows are a snapshot that another program or a failed listing
+		// may have left short: the node is asked too. A node that cannot
+		// tell is taken to hold the name; a name it cannot hold at all has
+		// nothing there to replace.
+		auto shown = rowsByName.find(key);
+		attr_info info = {};
+		const status_t held = node->GetAttrInfo(record->name.String(), &info);
+		if ((shown != rowsByName.end() && !shown->second.empty())
+			|| (held != B_ENTRY_NOT_FOUND && held != B_BAD_VALUE
+				&& held != B_NAME_TOO_LONG)) {
+			// Anything but Continue is Skip, also a question given up on
+			// unanswered (quitting, no display): later ones then give up
+			// at once, so the rest of the paste ends without waiting.
+			if (_AskPasteExists(record->name) != 0)
+				continue;
 		}
 
-		if (write) {
-			ssize_t written = node->WriteAttr(record->name.String(), record->type, 0,
-				record->data, record->size);
-			if (WroteWhole(written, record->size)) {
-				AttributeItem* added = _AppendAttributeRow(record.get());
-				std::vector<AttributeItem*>& namesakes = rowsByName[key];
-				for (AttributeItem* row : replaced) {
-					namesakes.erase(std::find(namesakes.begin(), namesakes.end(), row));
-					_RemoveAttributeRow(listView->IndexOf(row));
-				}
-				namesakes.push_back(added);
-			} else {
-				ShowErrorMessage("Error writing attribute");
-			}
+		ssize_t written = node->WriteAttr(record->name.String(), record->type, 0,
+			record->data, record->size);
+		if (!WroteWhole(written, record->size)) {
+			ShowErrorMessage("Error writing attribute");
+			continue;
 		}
+		// The rows of that name showed what the node held before: they
+		// leave only now, so a failed write keeps them.
+		AttributeItem* added = _AppendAttributeRow(record.get());
+		std::vector<AttributeItem*>& namesakes = rowsByName[key];
+		for (AttributeItem* row : namesakes)
+			_RemoveAttributeRow(listView->IndexOf(row));
+		namesakes.assign(1, added);
 		record.reset();
 	}
 }

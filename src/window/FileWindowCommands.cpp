@@ -13,6 +13,7 @@
 
 #include <AttributeItem.h>
 #include <Exception.h>
+#include <NameText.h>
 
 #include "AppMessages.h"
 
@@ -66,10 +67,7 @@ FileWindow::MessageReceived(BMessage* message)
 
 		case MsgEditCut:
 			// One guarded step: a copy that fails removes nothing.
-			_Guarded([this] {
-				CopyNodeAttribs();
-				RemoveNodeAttribs(RemoveScope::CopiedOnly);
-			});
+			_Guarded([this] { CutNodeAttribs(); });
 			break;
 		case MsgEditCopy:
 			_Guarded([this] { CopyNodeAttribs(); });
@@ -78,7 +76,7 @@ FileWindow::MessageReceived(BMessage* message)
 			_Guarded([this] { PasteNodeAttribs(); });
 			break;
 		case MsgEditDelete:
-			_Guarded([this] { RemoveNodeAttribs(RemoveScope::AllSelected); });
+			_Guarded([this] { RemoveNodeAttribs(); });
 			break;
 
 		case MsgRefreshList:
@@ -198,11 +196,12 @@ void
 FileWindow::_AskRefresh()
 {
 	BString text("Warning!\n\n");
-	text << nodePath;
+	text << NameText::Escaped(nodePath);
 	text << "\n\nIf you refresh the attributes list, you won't be able to restore the "
 		"original attributes. Are you sure you want to do this?";
 	auto* alert = new BAlert("Refresh list", text.String(), "Yes", "No", nullptr,
 		B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+	alert->SetShortcut(1, B_ESCAPE);
 	if (alert->Go() == 0)
 		Refresh();
 }
@@ -251,6 +250,7 @@ FileWindow::SelectionChanged()
 }
 
 
+// Every error alert of the window is built here.
 void
 FileWindow::ShowErrorMessage(BString message)
 {
@@ -265,6 +265,8 @@ FileWindow::QuitRequested()
 {
 	BMessage closing(MsgWindowClosing);
 	closing.AddPointer("window", this);
+	BMessenger identity(this);
+	closing.AddData(kWindowIdentityField, B_MESSENGER_TYPE, &identity, sizeof(identity));
 	be_app_messenger.SendMessage(&closing, nullptr, B_INFINITE_TIMEOUT);
 	return false;
 }

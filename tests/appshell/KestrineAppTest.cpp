@@ -43,11 +43,14 @@ protected:
 };
 
 
+// As a node window asks: its address and its messenger.
 BMessage
-ClosingMessage(const void* window)
+ClosingMessage(FileWindow* window)
 {
 	BMessage message(MsgWindowClosing);
 	message.AddPointer("window", window);
+	BMessenger identity(window);
+	message.AddData(kWindowIdentityField, B_MESSENGER_TYPE, &identity, sizeof(identity));
 	return message;
 }
 
@@ -267,17 +270,38 @@ TEST_F(KestrineAppTest, WindowClosingIsIgnoredUnlessItNamesARegisteredWindow)
 	std::vector<FileWindow*> windows = app.OpenWindows();
 	ASSERT_EQ(windows.size(), 2u);
 
-	app.Send(ClosingMessage(windows[0]));
-	// The same window again (by then gone), no window at all, and a pointer
-	// that was never a window.
-	app.Send(ClosingMessage(windows[0]));
-	app.Send(BMessage(MsgWindowClosing));
+	// Made while both windows exist: a messenger is made of a live window.
+	const BMessage closeFirst = ClosingMessage(windows[0]);
+	const BMessage closeSecond = ClosingMessage(windows[1]);
+	const void* firstIdentity = nullptr;
+	ssize_t size = 0;
+	ASSERT_EQ(closeFirst.FindData(kWindowIdentityField, B_MESSENGER_TYPE, &firstIdentity, &size),
+		B_OK);
+	auto addressed = [](const void* window, const void* identity, ssize_t size) {
+		BMessage message(MsgWindowClosing);
+		message.AddPointer("window", window);
+		if (identity != nullptr)
+			message.AddData(kWindowIdentityField, B_MESSENGER_TYPE, identity, size);
+		return message;
+	};
+
+	app.Send(closeFirst);
+	// The same window again (by then gone), no window at all, a pointer
+	// that was never a window; and the second window's address with the
+	// first one's identity, as a late request finds a newer window that
+	// took over its address, or with no identity at all.
 	int unrelated = 0;
-	app.Send(ClosingMessage(&unrelated));
+	for (const BMessage& ignored : {closeFirst, BMessage(MsgWindowClosing),
+			addressed(&unrelated, firstIdentity, size),
+			addressed(windows[1], firstIdentity, size), addressed(windows[1], nullptr, 0)})
+		app.Send(ignored);
 	ASSERT_TRUE(app.Drain());
 	EXPECT_EQ(app.OpenWindows(), std::vector<FileWindow*>{windows[1]});
 	EXPECT_EQ(app.ListTitle(), "1 window");
 	EXPECT_FALSE(app.HasEnded());
+
+	app.Send(closeSecond);
+	EXPECT_TRUE(app.WaitForEnd());
 }
 
 

@@ -2,11 +2,14 @@
 // click a button or press a key, and see Go return that button's index;
 // Go from a window's thread; the look (centred, icons, text lines).
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <Alert.h>
+#include <Application.h>
 #include <Button.h>
 #include <Invoker.h>
 #include <Window.h>
@@ -232,10 +235,137 @@ TEST_F(AlertTest, GoWithAnInvokerReturnsAtOnceAndSendsTheChoice)
 }
 
 
+// The close box answers as Esc does: the escape button, or the only one.
+TEST_F(AlertTest, TheCloseBoxAnswersAsEscDoes)
+{
+	kserver::DisplayEvent close;
+	close.type = kserver::EventType::CloseRequested;
+	struct Case {
+		int buttons;
+		int32 escape;	// -1: none given
+		int32 expected;
+	} cases[] = {{2, 1, 1}, {3, 0, 0}, {3, 1, 1}, {1, -1, 0}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(testing::Message() << c.buttons << " buttons, escape " << c.escape);
+		ShownAlert alert("Question", "Close me", c.buttons, B_INFO_ALERT,
+			[&c](BAlert* shown) {
+				if (c.escape >= 0)
+					shown->SetShortcut(c.escape, B_ESCAPE);
+			});
+		Inject(alert.Window(), close);
+		ASSERT_TRUE(alert.Answered());
+		EXPECT_EQ(alert.Result(), c.expected);
+	}
+}
+
+
+// A window that asks one question after another in one command, as a
+// paste over 3,500 attributes does.
+class QuestioningWindow : public LoggingWindow {
+public:
+	static constexpr int kQuestions = 3500;
+
+	// What the window asked and was answered; the test's, as the window
+	// is gone once the application has quit it.
+	struct Tally {
+		std::atomic<int> asked{0};
+		std::vector<int32> answers;	// read once the window has quit
+	};
+
+	explicit QuestioningWindow(Tally* tally)
+		: LoggingWindow(BRect(50, 50, 249, 149), "Questions"), fTally(tally) {}
+
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what == 'ASK ') {
+			for (int i = 0; i < kQuestions; i++) {
+				auto* alert = new BAlert("Again", "Replace it?", "Continue", "Skip");
+				alert->SetShortcut(1, B_ESCAPE);
+				fTally->answers.push_back(alert->Go());
+				fTally->asked++;
+			}
+		}
+		LoggingWindow::MessageReceived(message);
+	}
+
+private:
+	Tally* fTally;
+};
+
+
+// An application that, as a real one does, locks each window to quit it.
+class QuittingApp : public BApplication {
+public:
+	explicit QuittingApp(BWindow* window)
+		: BApplication("application/x-vnd.Morvane-KestrineAlertTest"), fWindow(window) {}
+
+	bool QuitRequested() override
+	{
+		if (fWindow->Lock())
+			fWindow->Quit();
+		return true;
+	}
+
+private:
+	BWindow* fWindow;
+};
+
+
+// Quitting (Ctrl+Q in the question itself) ends the questions: the window
+// that waits in one holds the lock the application needs to quit it, so
+// the question gives up and returns -1, and every later one at once,
+// without being shown.
+TEST_F(AlertTest, QuittingTheApplicationEndsTheQuestionsItsWindowsWaitIn)
+{
+	QuestioningWindow::Tally tally;
+	auto* window = new QuestioningWindow(&tally);
+	window->Show();
+	std::promise<void> started;
+	std::thread running([window, &started] {
+		// The application runs in the thread that makes it.
+		QuittingApp app(window);
+		started.set_value();
+		app.Run();
+	});
+	started.get_future().wait();
+	window->PostMessage('ASK ');
+
+	kserver::WindowId first = WaitForDialog("Again");
+	ASSERT_NE(first, 0);
+	PressKey(first, "\x1b");
+	ASSERT_TRUE(WaitUntil([&] { return tally.asked.load() == 1; }));
+	kserver::WindowId second = 0;
+	ASSERT_TRUE(WaitUntil([&] {
+		second = WaitForDialog("Again");
+		return second != 0 && second != first;
+	}));
+	EXPECT_EQ(tally.asked.load(), 1) << "Esc answered one question, the next waits";
+
+	PressKey(second, "q", B_COMMAND_KEY);
+	running.join();
+	// The window is gone: the application quit it once it could lock it.
+	EXPECT_EQ(tally.asked.load(), QuestioningWindow::kQuestions);
+	ASSERT_EQ(tally.answers.size(), size_t(QuestioningWindow::kQuestions));
+	EXPECT_EQ(tally.answers[0], 1) << "Esc: Skip";
+	EXPECT_EQ(std::count(tally.answers.begin(), tally.answers.end(), -1),
+		QuestioningWindow::kQuestions - 1);
+	EXPECT_TRUE(WaitUntil([] {
+		kserver::DisplayServer& server = kserver::DisplayServer::Default();
+		for (kserver::WindowId id : server.Windows()) {
+			kserver::WindowState state;
+			server.GetWindowState(id, &state);
+			if (state.visible && state.title == "Again")
+				return false;
+		}
+		return true;
+	})) << "no question is left on the screen";
+}
+
+
 TEST_F(AlertTest, AlertClosedWithoutAnAnswerReturnsMinusOne)
 {
 	ShownAlert alert("Closing", "The program quits", 2, B_INFO_ALERT);
-	// The close box asks, and an alert only closes by its buttons.
+	// Where Esc answers nothing, the close box does nothing either.
 	kserver::DisplayEvent close;
 	close.type = kserver::EventType::CloseRequested;
 	Inject(alert.Window(), close);

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +32,28 @@ namespace {
 const uid_t kNobody = 65534;
 
 class LaunchSocketTest : public LaunchTest {};
+
+
+// Plays the instance for one connection: reads the request to its end,
+// then answers (nothing: hangs up) or, with keepOpen, stays silent until
+// the sender hangs up. The bytes that came.
+std::string
+ServeOnce(int listening, const std::string& answer, bool keepOpen = false)
+{
+	FileDescriptor connection(accept4(listening, nullptr, nullptr, SOCK_CLOEXEC));
+	std::string request;
+	char buffer[256];
+	ssize_t got;
+	while ((got = read(connection.Get(), buffer, sizeof(buffer))) > 0)
+		request.append(buffer, static_cast<size_t>(got));
+	if (keepOpen) {
+		pollfd hangUp = {connection.Get(), POLLIN, 0};
+		while (poll(&hangUp, 1, -1) >= 0 && (hangUp.revents & POLLHUP) == 0) {
+		}
+	}
+	send(connection.Get(), answer.data(), answer.size(), MSG_NOSIGNAL);
+	return request;
+}
 
 }	// namespace
 
@@ -175,9 +199,11 @@ TEST_F(LaunchSocketTest, ClaimingDecidesWhoRunsAndLeavesASuccessorsSocketAlone)
 		LaunchSocket second;
 		EXPECT_EQ(second.Claim(kSignature, fDisplay.c_str()), B_ALREADY_RUNNING);
 		EXPECT_EQ(second.ListeningFd(), -1);
-		EXPECT_EQ(second.Forward("x", 1), B_OK);
+		std::thread instance([&] { ServeOnce(first->ListeningFd(), "A"); });
+		EXPECT_EQ(second.Forward("x", 1, system_time() + 10000000), B_OK);
+		instance.join();
 		// Once: the connection is used up.
-		EXPECT_EQ(second.Forward("x", 1), B_NO_INIT);
+		EXPECT_EQ(second.Forward("x", 1, system_time() + 10000000), B_NO_INIT);
 	}
 
 	// Someone removed the first one's socket, and a new instance took the
@@ -188,6 +214,79 @@ TEST_F(LaunchSocketTest, ClaimingDecidesWhoRunsAndLeavesASuccessorsSocketAlone)
 	first.reset();
 	LaunchSocket third;
 	EXPECT_EQ(third.Claim(kSignature, fDisplay.c_str()), B_ALREADY_RUNNING);
+}
+
+
+TEST_F(LaunchSocketTest, ForwardTellsWhetherTheInstanceTookTheRequest)
+{
+	kestrine_test::Watchdog watchdog{std::chrono::seconds(60)};
+	LaunchSocket first;
+	ASSERT_EQ(first.Claim(kSignature, fDisplay.c_str()), B_OK);
+	const struct {
+		const char* what;
+		std::string answer;
+		bool silent;
+		bigtime_t wait;
+		status_t status;
+	} cases[] = {
+		{"taken", "A", false, 10000000, B_OK},
+		{"refused", "R", false, 10000000, B_CANCELED},
+		{"hung up unanswered (quitting)", "", false, 10000000, B_CANCELED},
+		{"another byte", "?", false, 10000000, B_CANCELED},
+		// The sender gives up at its deadline and hangs up, which the
+		// instance sees: that is what lets the instance serve it.
+		{"no answer in time", "", true, 100000, B_TIMED_OUT},
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.what);
+		LaunchSocket second;
+		ASSERT_EQ(second.Claim(kSignature, fDisplay.c_str()), B_ALREADY_RUNNING);
+		std::string received;
+		std::thread instance([&] {
+			received = ServeOnce(first.ListeningFd(), test.answer, test.silent);
+		});
+		EXPECT_EQ(second.Forward("request", 7, system_time() + test.wait), test.status);
+		instance.join();
+		EXPECT_EQ(received, "request");
+	}
+}
+
+
+TEST(LaunchSocketDisplayTest, OneKeyPerDisplayServer)
+{
+	const struct {
+		const char* display;
+		const char* key;
+	} cases[] = {
+		{":91", ":91"},
+		{":91.0", ":91"},
+		{":91.3", ":91"},
+		{":091", ":91"},
+		{":0", ":0"},
+		{":000.0", ":0"},
+		{"unix:91", ":91"},
+		{"unix:91.1", ":91"},
+		{"unix/:91", ":91"},
+		// TCP to this machine reaches the same server.
+		{"localhost:91", ":91"},
+		{"LocalHost:91.0", ":91"},
+		{"tcp/localhost:91", ":91"},
+		{"127.0.0.1:91", ":91"},
+		{"[::1]:91", ":91"},
+		// Other hosts are other servers, as far as a start can tell.
+		{"otherhost:91", "otherhost:91"},
+		{"OtherHost:91.2", "otherhost:91"},
+		{"tcp/otherhost:91", "otherhost:91"},
+		// Not host:number[.screen]: kept as given.
+		{":91.", ":91."},
+		{":x", ":x"},
+		{"nodisplay", "nodisplay"},
+		{"decnet/host:91", "decnet/host:91"},
+		{"", "headless"},
+	};
+	for (const auto& test : cases)
+		EXPECT_EQ(LaunchSocket::DisplayKey(test.display), test.key) << test.display;
+	EXPECT_EQ(LaunchSocket::DisplayKey(nullptr), "headless");
 }
 
 

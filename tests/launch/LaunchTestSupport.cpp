@@ -56,8 +56,30 @@ RecordingApp::MessageReceived(BMessage* message)
 {
 	if (message->what == B_SILENT_RELAUNCH)
 		_Record(Event{message->what, {}});
-	else
+	else if (message->what == kHold) {
+		std::unique_lock<std::mutex> guard(fMutex);
+		fHeld = true;
+		fChanged.notify_all();
+		fChanged.wait(guard, [&] { return !fHeld; });
+	} else
 		BApplication::MessageReceived(message);
+}
+
+
+bool
+RecordingApp::WaitUntilHeld(std::chrono::milliseconds limit)
+{
+	std::unique_lock<std::mutex> guard(fMutex);
+	return fChanged.wait_for(guard, limit, [&] { return fHeld; });
+}
+
+
+void
+RecordingApp::Release()
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	fHeld = false;
+	fChanged.notify_all();
 }
 
 
@@ -112,7 +134,7 @@ LaunchTest::SetUp()
 		std::ofstream(fFiles / name) << "x";
 	fDisplay = ":lt-" + std::to_string(getpid());
 
-	for (const char* name : {"XDG_RUNTIME_DIR", "DISPLAY"}) {
+	for (const char* name : {"XDG_RUNTIME_DIR", "DISPLAY", "KESTRINE_LAUNCH_TIMEOUT_MS"}) {
 		const char* value = getenv(name);
 		fSavedEnvironment.push_back(Saved{name, value != nullptr, value != nullptr ? value : ""});
 	}

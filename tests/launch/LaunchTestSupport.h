@@ -41,6 +41,11 @@ public:
 	bool WaitFor(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(15));
 	std::vector<Event> Events();
 
+	// A message that keeps the application thread until Release.
+	static constexpr uint32 kHold = 'hold';
+	bool WaitUntilHeld(std::chrono::milliseconds limit = std::chrono::seconds(15));
+	void Release();
+
 	// Runs the application's loop in this thread while scenario runs in
 	// another; the application quits when the scenario is done.
 	void RunWhile(const std::function<void()>& scenario);
@@ -51,6 +56,7 @@ private:
 	std::mutex fMutex;
 	std::condition_variable fChanged;
 	std::vector<Event> fEvents;
+	bool fHeld = false;
 };
 
 struct InstanceResult {

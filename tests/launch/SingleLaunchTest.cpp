@@ -2,6 +2,7 @@
 #include <Application.h>
 #include <LaunchSocketRequest.h>
 #include <Message.h>
+#include <MessageQueue.h>
 
 #include <cerrno>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include <grp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -209,6 +211,7 @@ TEST_F(SingleLaunchTest, WhatIsNotARequestFromThisUserIsIgnored)
 	ASSERT_EQ(app.InitCheck(), B_OK);
 	const std::string socketPath = SocketPath();
 	const std::vector<uint8> valid = Request({File("first")});
+	setenv("KESTRINE_LAUNCH_TIMEOUT_MS", "300", 1);
 
 	BMessage otherCode('Oth1');
 	otherCode.AddString("path", File("first").c_str());
@@ -250,25 +253,25 @@ TEST_F(SingleLaunchTest, WhatIsNotARequestFromThisUserIsIgnored)
 			EXPECT_EQ(SendAsNobody(socketPath, valid), 0);
 		}
 
-		// A peer that sends half a request and then stalls past the
-		// listener's deadline, finishing only later.
+		// A peer that sends half a request and then stalls; the real
+		// request after it is heard all the same, and the stalled one is
+		// hung up on at the deadline (short here), so that the rest of
+		// it, sent afterwards, is not.
 		int stalled = Connect(socketPath);
 		ASSERT_GE(stalled, 0);
 		size_t half = valid.size() / 2;
 		ASSERT_EQ(write(stalled, valid.data(), half), static_cast<ssize_t>(half));
-		std::thread finisher([&] {
-			std::this_thread::sleep_for(seconds(3));
-			send(stalled, valid.data() + half, valid.size() - half, MSG_NOSIGNAL);
-			close(stalled);
-		});
-
-		// Heard after everything above; had the listener waited for the
-		// stalled peer, that peer's request would have come first.
 		EXPECT_EQ(SendRaw(socketPath, Request({File("second")})), B_OK);
 		EXPECT_TRUE(app.WaitFor(1));
-		finisher.join();
+		pollfd hangUp = {stalled, POLLIN, 0};
+		EXPECT_EQ(poll(&hangUp, 1, 20000), 1);
+		EXPECT_NE(hangUp.revents & POLLHUP, 0);
+		send(stalled, valid.data() + half, valid.size() - half, MSG_NOSIGNAL);
+		close(stalled);
+		EXPECT_EQ(SendRaw(socketPath, Request({File("second")})), B_OK);
+		EXPECT_TRUE(app.WaitFor(2));
 	});
-	EXPECT_EQ(app.Events(), std::vector<Event>{Refs({Ref("second")})});
+	EXPECT_EQ(app.Events(), (std::vector<Event>{Refs({Ref("second")}), Refs({Ref("second")})}));
 	if (geteuid() != 0)
 		GTEST_SKIP() << "the peer of another user needs root";
 }
@@ -305,4 +308,98 @@ TEST_F(SingleLaunchTest, StartsAtTheSameTimeEndWithOneRunning)
 		}
 		EXPECT_EQ(running, 1);
 	}
+}
+
+
+TEST_F(SingleLaunchTest, IdleConnectionsDoNotHoldUpASecondStart)
+{
+	Watchdog watchdog{seconds(60)};
+	// Served one after another, forty idle peers would hold a start up
+	// for forty deadlines, well past its own one.
+	setenv("KESTRINE_LAUNCH_TIMEOUT_MS", "3000", 1);
+	RecordingApp app;
+	ASSERT_EQ(app.InitCheck(), B_OK);
+	app.RunWhile([&] {
+		std::vector<int> idle;
+		for (int i = 0; i < 40; i++) {
+			int fd = Connect(SocketPath());
+			EXPECT_GE(fd, 0);
+			idle.push_back(fd);
+		}
+		InstanceResult second = Instance({File("first")});
+		EXPECT_EQ(second.lines, kForwarded);
+		EXPECT_EQ(second.exitStatus, 0);
+		EXPECT_TRUE(app.WaitFor(1));
+		for (int fd : idle)
+			close(fd);
+	});
+	EXPECT_EQ(app.Events(), std::vector<Event>{Refs({Ref("first")})});
+}
+
+
+TEST_F(SingleLaunchTest, ARequestTheInstanceEndsBeforeCarryingOutIsOpenedByItsStart)
+{
+	Watchdog watchdog{seconds(60)};
+	RecordingApp app;
+	ASSERT_EQ(app.InitCheck(), B_OK);
+	InstanceResult second;
+	std::thread scenario([&] {
+		// The application is told to quit, and the request comes in
+		// behind that: it is never carried out, so its start must run.
+		ASSERT_TRUE(app.WaitUntilHeld());
+		be_app_messenger.SendMessage(B_QUIT_REQUESTED);
+		kestrine_test::Subprocess instance;
+		std::vector<std::string> environment{"KESTRINE_TEST_CWD=" + fFiles.string(),
+			"KESTRINE_TEST_QUIT_AFTER=1"};
+		ASSERT_EQ(instance.Start(InstanceCommand({File("first")}), environment), B_OK);
+		auto deadline = std::chrono::steady_clock::now() + seconds(15);
+		while (app.MessageQueue()->CountMessages() < 2
+			&& std::chrono::steady_clock::now() < deadline)
+			std::this_thread::yield();
+		EXPECT_EQ(app.MessageQueue()->CountMessages(), 2);
+		app.Release();
+		std::string line;
+		// It runs, launched with its path, and quits on the relaunch below.
+		ASSERT_TRUE(instance.ReadLine(&line, 15000));
+		second.lines.push_back(line);
+		EXPECT_EQ(Instance({}).lines, kForwarded);
+		while (instance.ReadLine(&line, 15000))
+			second.lines.push_back(line);
+		second.exitStatus = instance.Wait(15000);
+	});
+	app.PostMessage(RecordingApp::kHold);
+	app.Run();
+	scenario.join();
+	EXPECT_EQ(app.Events(), std::vector<Event>{});
+	EXPECT_EQ(second.lines, (std::vector<std::string>{"init running", "relaunch"}));
+	EXPECT_EQ(second.exitStatus, 0);
+}
+
+
+TEST_F(SingleLaunchTest, ARequestWithdrawnBeforeItIsTakenIsNotCarriedOut)
+{
+	Watchdog watchdog{seconds(60)};
+	RecordingApp app;
+	ASSERT_EQ(app.InitCheck(), B_OK);
+	std::thread scenario([&] {
+		ASSERT_TRUE(app.WaitUntilHeld());
+		// A start that asked for an answer and gave up on it (it opens its
+		// paths itself), then one that did not ask.
+		std::vector<uint8> withdrawn;
+		ASSERT_EQ(BPrivate::LaunchSocketRequest::Flatten({File("first")}, &withdrawn, true),
+			B_OK);
+		EXPECT_EQ(SendRaw(SocketPath(), withdrawn), B_OK);
+		EXPECT_EQ(SendRaw(SocketPath(), Request({File("second")})), B_OK);
+		auto deadline = std::chrono::steady_clock::now() + seconds(15);
+		while (app.MessageQueue()->CountMessages() < 2
+			&& std::chrono::steady_clock::now() < deadline)
+			std::this_thread::yield();
+		app.Release();
+		EXPECT_TRUE(app.WaitFor(1));
+		be_app_messenger.SendMessage(B_QUIT_REQUESTED);
+	});
+	app.PostMessage(RecordingApp::kHold);
+	app.Run();
+	scenario.join();
+	EXPECT_EQ(app.Events(), std::vector<Event>{Refs({Ref("second")})});
 }

@@ -326,7 +326,6 @@ TEST(MessageFieldsTest, ArgumentErrors)
 		{"negative size", m.AddData("d", B_RAW_TYPE, "abcd", -1), B_BAD_VALUE},
 		{"null ref", m.AddRef("r", nullptr), B_BAD_VALUE},
 		{"null message", m.AddMessage("m", nullptr), B_BAD_VALUE},
-		{"wildcard type", m.AddData("d", B_ANY_TYPE, "abcd", 4), B_BAD_TYPE},
 		{"255-byte name", m.AddInt32(std::string(255, 'n').c_str(), 1), B_OK},
 		{"256-byte name", m.AddInt32(std::string(256, 'n').c_str(), 1), B_NAME_TOO_LONG},
 		{"find into null", m.FindInt32("n", static_cast<int32*>(nullptr)), B_BAD_VALUE},
@@ -550,15 +549,88 @@ TEST(MessageFieldsTest, MessagesAreStoredAndFoundAsCopies)
 	EXPECT_EQ(outer.what, uint32('INNR'));
 	EXPECT_STREQ(outer.GetString("name", ""), "b");
 
-	// Raw bytes under B_MESSAGE_TYPE must be a flattened message.
+}
+
+
+// Bytes under B_MESSAGE_TYPE are data, kept as given whatever they are:
+// another program's message format must travel byte for byte. Only
+// reading them as a message needs them to be one.
+TEST(MessageFieldsTest, MessageTypedBytesAreKeptAsGiven)
+{
+	BMessage inner('INNR');
+	ASSERT_EQ(inner.AddString("name", "b"), B_OK);
+	std::vector<uint8> flat;
+	ASSERT_EQ(inner.Flatten(&flat), B_OK);
+	const std::string message(flat.begin(), flat.end());
+	const std::string foreign("HMF1\x01\x00\xff another program's message", 32);
+	const std::string truncated = message.substr(0, message.size() - 1);
+
+	for (bool fixed : {false, true}) {
+		SCOPED_TRACE(fixed ? "fixed size" : "variable size");
+		BMessage raw;
+		for (const std::string* bytes : {&message, &foreign, &truncated}) {
+			BMessage single;
+			ASSERT_EQ(single.AddData("m", B_MESSAGE_TYPE, bytes->data(),
+				static_cast<ssize_t>(bytes->size()), fixed), B_OK);
+			if (!fixed) {
+				ASSERT_EQ(raw.AddData("m", B_MESSAGE_TYPE, bytes->data(),
+					static_cast<ssize_t>(bytes->size()), false), B_OK);
+			}
+
+			std::vector<uint8> travelled;
+			ASSERT_EQ(single.Flatten(&travelled), B_OK);
+			BMessage arrived;
+			ASSERT_EQ(arrived.Unflatten(reinterpret_cast<const char*>(travelled.data()),
+				static_cast<ssize_t>(travelled.size())), B_OK);
+			const void* data;
+			ssize_t size;
+			ASSERT_EQ(arrived.FindData("m", B_MESSAGE_TYPE, 0, &data, &size), B_OK);
+			EXPECT_EQ(std::string(static_cast<const char*>(data), size), *bytes);
+			BMessage found;
+			EXPECT_EQ(arrived.FindMessage("m", &found) == B_OK, bytes == &message);
+		}
+	}
+
+	// Replacing works the same way; a message item reads as one again.
 	BMessage raw;
-	EXPECT_EQ(raw.AddData("m", B_MESSAGE_TYPE, "not a message", 13, false), B_BAD_VALUE);
-	std::vector<uint8> bytes;
-	ASSERT_EQ(inner.Flatten(&bytes), B_OK);
-	ASSERT_EQ(raw.AddData("m", B_MESSAGE_TYPE, bytes.data(), bytes.size(), false), B_OK);
-	EXPECT_EQ(raw.ReplaceData("m", B_MESSAGE_TYPE, 0, "junk", 4), B_BAD_VALUE);
+	ASSERT_EQ(raw.AddData("m", B_MESSAGE_TYPE, "junk", 4, false), B_OK);
+	BMessage found;
+	EXPECT_NE(raw.FindMessage("m", &found), B_OK);
+	ASSERT_EQ(raw.ReplaceData("m", B_MESSAGE_TYPE, 0, flat.data(),
+		static_cast<ssize_t>(flat.size())), B_OK);
 	ASSERT_EQ(raw.FindMessage("m", &found), B_OK);
 	EXPECT_STREQ(found.GetString("name", ""), "b");
+	ASSERT_EQ(raw.ReplaceData("m", B_MESSAGE_TYPE, 0, "other junk", 10), B_OK);
+	EXPECT_NE(raw.FindMessage("m", &found), B_OK);
+}
+
+
+// B_ANY_TYPE names a field like any other code (an attribute may carry it);
+// looking up under it still matches every type.
+TEST(MessageFieldsTest, AnyTypeFieldsAreStoredAndTravel)
+{
+	BMessage m;
+	ASSERT_EQ(m.AddData("d", B_ANY_TYPE, "abcd", 4, true), B_OK);
+	ASSERT_EQ(m.AddData("d", B_ANY_TYPE, "efgh", 4, true), B_OK);
+	EXPECT_EQ(m.AddData("d", B_RAW_TYPE, "ijkl", 4, true), B_BAD_TYPE);
+	ASSERT_EQ(m.AddInt32("n", 1), B_OK);
+
+	std::vector<uint8> flat;
+	ASSERT_EQ(m.Flatten(&flat), B_OK);
+	BMessage arrived;
+	ASSERT_EQ(arrived.Unflatten(reinterpret_cast<const char*>(flat.data()),
+		static_cast<ssize_t>(flat.size())), B_OK);
+	type_code type = 0;
+	int32 count = 0;
+	ASSERT_EQ(arrived.GetInfo("d", &type, &count), B_OK);
+	EXPECT_EQ(type, B_ANY_TYPE);
+	EXPECT_EQ(count, 2);
+	const void* data;
+	ssize_t size;
+	ASSERT_EQ(arrived.FindData("d", B_ANY_TYPE, 1, &data, &size), B_OK);
+	EXPECT_EQ(std::string(static_cast<const char*>(data), size), "efgh");
+	EXPECT_EQ(arrived.FindData("d", B_RAW_TYPE, 0, &data, &size), B_BAD_TYPE);
+	EXPECT_EQ(arrived.FindData("n", B_ANY_TYPE, 0, &data, &size), B_OK);
 }
 
 

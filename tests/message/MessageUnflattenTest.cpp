@@ -167,8 +167,6 @@ BadCases()
 		return head;
 	};
 	size_t goodSize = Message(0, {goodField}).size();
-	Bytes innerWithExtra = Message(0, {});
-	innerWithExtra.push_back(0);
 
 	return {
 		{"empty input", {}, B_NOT_A_MESSAGE},
@@ -218,15 +216,10 @@ BadCases()
 			VariableField(B_STRING_TYPE, "a", {flat::CString("x")})})},
 		{"unknown flag", Message(0, {withTail(FieldHead(B_RAW_TYPE, 0x03, "a", 1),
 			withTail(flat::U32(1), {1}))})},
-		{"wildcard type", Message(0, {FixedField(B_ANY_TYPE, "a", {int32Item})})},
-		{"nested garbage", Message(0, {VariableField(B_MESSAGE_TYPE, "m",
-			{flat::Text("garbage bytes here, long enough")})})},
-		{"nested message with bytes after it", Message(0, {VariableField(B_MESSAGE_TYPE,
-			"m", {innerWithExtra})})},
-		{"nested message cut short", Message(0, {VariableField(B_MESSAGE_TYPE, "m",
-			{Bytes(innerWithExtra.begin(), innerWithExtra.end() - 2)})})},
-		{"nested empty item", Message(0, {VariableField(B_MESSAGE_TYPE, "m", {{}})})},
 		{"33 levels", flat::Nested(33)},
+		{"33 levels under bytes that are no message", Message(0, {
+			VariableField(B_MESSAGE_TYPE, "junk", {flat::Text("not a message")}),
+			VariableField(B_MESSAGE_TYPE, "m", {flat::Nested(32)})})},
 		{"33 levels through a fixed field", Message(0, {FixedField(B_MESSAGE_TYPE, "f",
 			{flat::Nested(32), flat::Nested(32)})})},
 		{"far too many levels", flat::Nested(200)},
@@ -272,6 +265,20 @@ TEST(MessageUnflattenTest, UnusualButValidInputsAreKept)
 			{Message(1, {}), Message(2, {})})})},
 		{"255-byte name", Message(0, {FixedField(B_RAW_TYPE, std::string(255, 'n'),
 			{{1}})})},
+		{"wildcard type", Message(0, {FixedField(B_ANY_TYPE, "a", {{1, 0, 0, 0}})})},
+		// Bytes under B_MESSAGE_TYPE that are no message are data.
+		{"message-typed garbage", Message(0, {VariableField(B_MESSAGE_TYPE, "m",
+			{flat::Text("garbage bytes here, long enough")})})},
+		{"a message with a byte after it", Message(0, {VariableField(B_MESSAGE_TYPE,
+			"m", {[] { Bytes b = Message(0, {}); b.push_back(0); return b; }()})})},
+		{"a message cut short", Message(0, {VariableField(B_MESSAGE_TYPE, "m",
+			{[] { Bytes b = Message(0, {}); b.pop_back(); return b; }()})})},
+		{"an empty message-typed item", Message(0, {VariableField(B_MESSAGE_TYPE, "m",
+			{{}})})},
+		{"32 levels beside a broken one", Message(0, {
+			VariableField(B_MESSAGE_TYPE, "m", {flat::Nested(31)}),
+			VariableField(B_MESSAGE_TYPE, "broken", {[] {
+				Bytes b = flat::Nested(40); b.pop_back(); return b; }()})})},
 	};
 	for (const GoodCase& c : cases) {
 		SCOPED_TRACE(c.label);

@@ -53,6 +53,9 @@ TEST(AttributeMessageTest, RoundTrip)
 		{"empty", B_INT32_TYPE, 0, nullptr, ReadNoError},
 		// The read status is not carried: a record from a message has no error.
 		{"failed", B_INT32_TYPE, 0, nullptr, ReadDataError},
+		// Types the message layer has its own use for are data here too.
+		{"any", B_ANY_TYPE, 4, bytes, ReadNoError},
+		{"foreign message", B_MESSAGE_TYPE, 4, bytes, ReadNoError},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -178,6 +181,16 @@ TEST(AttributeMessageTest, FailuresInTheirOrder)
 				m.AddData("data", B_RAW_TYPE, bytes, 4);
 			},
 			"data not found"},
+		// A lookup under B_ANY_TYPE matches any field: the type must still
+		// be exactly the one read.
+		{"B_ANY_TYPE with data under another type",
+			[](BMessage& m, const uint8* bytes) {
+				m.AddString("name", "n");
+				m.AddInt32("type", static_cast<int32>(B_ANY_TYPE));
+				m.AddInt32("size", 4);
+				m.AddData("data", B_RAW_TYPE, bytes, 4);
+			},
+			"data not found"},
 	};
 	for (const Case& c : cases) {
 		BMessage message;
@@ -192,4 +205,33 @@ TEST(AttributeMessageTest, FailuresInTheirOrder)
 		EXPECT_STREQ(exception->message.String(), "name not found");
 		delete exception;
 	}
+}
+
+
+// A record whose message cannot hold it whole gives no message at all,
+// never one without its data.
+TEST(AttributeMessageTest, ARecordThatCannotBeHeldWholeGivesNoMessage)
+{
+	BMessage deepest('BTTM');
+	for (int levels = 1; levels < 32; levels++) {
+		BMessage outer;
+		ASSERT_EQ(outer.AddMessage("m", &deepest), B_OK);
+		deepest = outer;
+	}
+	std::vector<uint8> flat;
+	ASSERT_EQ(deepest.Flatten(&flat), B_OK);
+	Attribute record(BString("deep"), B_MESSAGE_TYPE, static_cast<uint32>(flat.size()),
+		flat.data(), ReadNoError);
+	EXPECT_EQ(record.GetMessage(), nullptr);
+
+	// One level less fits, and is carried byte for byte.
+	BMessage inner;
+	ASSERT_EQ(deepest.FindMessage("m", &inner), B_OK);
+	ASSERT_EQ(inner.Flatten(&flat), B_OK);
+	Attribute fits(BString("deep"), B_MESSAGE_TYPE, static_cast<uint32>(flat.size()),
+		flat.data(), ReadNoError);
+	std::unique_ptr<BMessage> message = fits.GetMessage();
+	ASSERT_NE(message, nullptr);
+	Attribute back(message.get());
+	EXPECT_EQ(DataOf(back), DataOf(fits));
 }

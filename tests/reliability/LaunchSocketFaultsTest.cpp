@@ -5,6 +5,7 @@
 // those paths, and still opens the path of the next real second start.
 
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -175,6 +176,9 @@ TEST_F(LaunchSocketFaultsTest, GarbageOnTheSocketIsIgnoredAndTheNextStartStillOp
 	ASSERT_EQ(Start(second, {next}), B_OK);
 	EXPECT_EQ(second.Wait(10000), 0) << "the second start did not hand over";
 	EXPECT_FALSE(WaitForWindow(TitleOf(next)).empty());
+	// Past the program's deadline: it has hung up on the stalled peer.
+	pollfd hangUp = {stalled, POLLIN, 0};
+	EXPECT_EQ(poll(&hangUp, 1, 30000), 1);
 	send(stalled, valid.data() + valid.size() / 2, valid.size() - valid.size() / 2, MSG_NOSIGNAL);
 	close(stalled);
 

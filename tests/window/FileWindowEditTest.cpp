@@ -38,28 +38,6 @@ struct ClipItem {
 };
 
 
-// An attribute clipboard message as the program writes it.
-BMessage
-ItemMessage(const std::string& name, uint32 type, const std::string& data)
-{
-	Attribute record(BString(name.c_str()), type, static_cast<uint32>(data.size()),
-		reinterpret_cast<const uint8*>(data.data()), ReadNoError);
-	return *record.GetMessage();
-}
-
-
-void
-CommitItems(const std::vector<BMessage>& items)
-{
-	ASSERT_TRUE(be_clipboard->Lock());
-	be_clipboard->Clear();
-	for (const BMessage& item : items)
-		be_clipboard->Data()->AddMessage(AttributeClipboardType, &item);
-	EXPECT_EQ(be_clipboard->Commit(), B_OK);
-	be_clipboard->Unlock();
-}
-
-
 // What the clipboard holds under the attribute field, read as Paste reads
 // it; also whether it holds any other field.
 std::vector<ClipItem>
@@ -110,7 +88,7 @@ TEST_F(FileWindowEditTest, DeleteStopsAtARefusalAndKeepsTheRestSelected)
 	OpenWindow window(path);
 	ASSERT_EQ(window.Rows(), (std::vector<std::string>{"first", "security.lock"}));
 	// A row after the refused one: pasted rows go to the end.
-	CommitItems({ItemMessage("later", B_INT32_TYPE, Int32Bytes(3))});
+	SetClipboardItems({ClipboardItem("later", B_INT32_TYPE, Int32Bytes(3))});
 	EnablePaste(window);
 	window.Shortcut('v');
 	window.Settle();
@@ -210,7 +188,7 @@ TEST_F(FileWindowEditTest, CopySkipsUnreadableAttributesAndSaysSo)
 	EXPECT_FALSE(otherFields);
 
 	// A window without attribute rows leaves the clipboard alone.
-	CommitItems({ItemMessage("kept", B_INT32_TYPE, Int32Bytes(9))});
+	SetClipboardItems({ClipboardItem("kept", B_INT32_TYPE, Int32Bytes(9))});
 	OpenWindow empty(fDir.MakeFile("empty"));
 	empty.ClickRow(0);
 	empty.Post(MsgEditCopy);
@@ -309,8 +287,8 @@ TEST_F(FileWindowEditTest, PasteOverAnAttributeAsksAndSkipOrContinueDecides)
 	OpenWindow window(path);
 	EnablePaste(window);
 	std::vector<std::string> rows = window.Rows();
-	CommitItems({ItemMessage("same", B_STRING_TYPE, std::string("new\0", 4)),
-		ItemMessage("fresh", B_INT32_TYPE, Int32Bytes(3))});
+	SetClipboardItems({ClipboardItem("same", B_STRING_TYPE, std::string("new\0", 4)),
+		ClipboardItem("fresh", B_INT32_TYPE, Int32Bytes(3))});
 
 	window.Shortcut('v');
 	AlertSeen seen;
@@ -344,49 +322,102 @@ TEST_F(FileWindowEditTest, PasteOverAnAttributeAsksAndSkipOrContinueDecides)
 }
 
 
-TEST_F(FileWindowEditTest, InvalidClipboardItemsAreReportedAndSkipped)
+// Whether another thread can take the clipboard within a bound.
+bool
+ClipboardIsFree()
 {
-	std::string path = fDir.MakeFile("node");
-	OpenWindow window(path);
-	EnablePaste(window);
-
-	BMessage noType = ItemMessage("typeless", B_INT32_TYPE, Int32Bytes(1));
-	noType.RemoveName("type");
-	BMessage noData = ItemMessage("dataless", B_INT32_TYPE, Int32Bytes(2));
-	noData.RemoveName("data");
-	CommitItems({ItemMessage("ok", B_INT32_TYPE, Int32Bytes(3)), noType, noData});
-	window.Shortcut('v');
-	AlertSeen seen;
-	ASSERT_TRUE(Answer("Error", 0, &seen));
-	EXPECT_EQ(seen.text, "Error copying attribute from clipboard: type not found");
-	ASSERT_TRUE(Answer("Error", 0, &seen));
-	EXPECT_EQ(seen.text, "Error copying attribute from clipboard: data not found");
-	window.Settle();
-	EXPECT_EQ(window.Rows(), std::vector<std::string>{"ok"});
-	EXPECT_EQ(TypedAttrs(path), (std::map<std::string, Typed>{{"ok", Int32(3)}}));
-
-	// None readable: one alert each, then nothing to paste, and the
-	// clipboard is free again for everybody else.
-	BMessage noName = ItemMessage("x", B_INT32_TYPE, Int32Bytes(4));
-	noName.RemoveName("name");
-	CommitItems({noName, noName});
-	window.Shortcut('v');
-	for (int i = 0; i < 2; i++) {
-		ASSERT_TRUE(Answer("Error", 0, &seen));
-		EXPECT_EQ(seen.text, "Error copying attribute from clipboard: name not found");
-	}
-	ASSERT_TRUE(Answer("Error", 0, &seen));
-	EXPECT_EQ(seen.text, "Nothing to paste.");
-	window.Settle();
 	auto locked = std::async(std::launch::async, [] {
 		bool locked = be_clipboard->Lock();
 		if (locked)
 			be_clipboard->Unlock();
 		return locked;
 	});
-	ASSERT_EQ(locked.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-	EXPECT_TRUE(locked.get());
-	EXPECT_EQ(window.Rows(), std::vector<std::string>{"ok"});
+	return locked.wait_for(std::chrono::seconds(5)) == std::future_status::ready
+		&& locked.get();
+}
+
+
+// Bad items are told about once per paste, with the first reason and how
+// many failed, and only once the clipboard is free again: a hostile
+// clipboard cannot hold the program in one alert after another.
+TEST_F(FileWindowEditTest, BadClipboardItemsAreToldOnceAfterTheClipboardIsFree)
+{
+	std::string path = fDir.MakeFile("node");
+	OpenWindow window(path);
+	EnablePaste(window);
+
+	BMessage noType = ClipboardItem("typeless", B_INT32_TYPE, Int32Bytes(1));
+	noType.RemoveName("type");
+	BMessage noData = ClipboardItem("dataless", B_INT32_TYPE, Int32Bytes(2));
+	noData.RemoveName("data");
+	BMessage noName = ClipboardItem("x", B_INT32_TYPE, Int32Bytes(4));
+	noName.RemoveName("name");
+	struct Case {
+		const char* label;
+		std::vector<BMessage> items;
+		std::string alert;
+		std::vector<std::string> rows;
+		// The second item becomes bytes that are no message, as another
+		// program may put there.
+		bool junkSecond = false;
+	} cases[] = {
+		{"one bad item among good ones",
+			{ClipboardItem("ok", B_INT32_TYPE, Int32Bytes(3)), noType},
+			"Error copying attribute from clipboard: type not found", {"ok"}},
+		{"two bad items: the first reason",
+			{noData, ClipboardItem("fine", B_INT32_TYPE, Int32Bytes(3)), noType},
+			"Error copying attribute from clipboard: data not found (2 items failed)",
+			{"ok", "fine"}},
+		{"an empty name would write the bare prefix",
+			{ClipboardItem("", B_INT32_TYPE, Int32Bytes(5)),
+				ClipboardItem("named", B_INT32_TYPE, Int32Bytes(6))},
+			"Error copying attribute from clipboard: empty name", {"ok", "fine", "named"}},
+		{"bytes that are no message, between two good items",
+			{ClipboardItem("before", B_INT32_TYPE, Int32Bytes(7)), BMessage(),
+				ClipboardItem("after", B_INT32_TYPE, Int32Bytes(8))},
+			"Error copying attribute from clipboard: not an attribute message",
+			{"ok", "fine", "named", "before", "after"}, true},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.label);
+		SetClipboardItems(c.items);
+		if (c.junkSecond) {
+			ASSERT_TRUE(be_clipboard->Lock());
+			BMessage* data = be_clipboard->Data();
+			ASSERT_EQ(data->ReplaceData(AttributeClipboardType, B_MESSAGE_TYPE, 1,
+				"not a message", 13), B_OK);
+			EXPECT_EQ(be_clipboard->Commit(), B_OK);
+			be_clipboard->Unlock();
+		}
+		window.Shortcut('v');
+		AlertSeen seen;
+		ASSERT_TRUE(Answer("Error", 0, &seen));
+		EXPECT_EQ(seen.text, c.alert);
+		window.Settle();
+		EXPECT_TRUE(VisibleAlerts().empty());
+		EXPECT_EQ(window.Rows(), c.rows);
+	}
+	std::map<std::string, Typed> expected = {{"ok", Int32(3)}, {"fine", Int32(3)},
+		{"named", Int32(6)}, {"before", Int32(7)}, {"after", Int32(8)}};
+	EXPECT_EQ(TypedAttrs(path), expected);
+	EXPECT_FALSE(HasXattr(path, "user.haiku.")) << "no xattr of the bare prefix";
+
+	// A thousand bad items: one alert, shown with the clipboard free, then
+	// nothing to paste.
+	SetClipboardItems(std::vector<BMessage>(1000, noName));
+	window.Shortcut('v');
+	ASSERT_TRUE(WaitUntil([] { return VisibleAlerts().size() == 1; }));
+	EXPECT_TRUE(ClipboardIsFree()) << "the alert waits with the clipboard free";
+	AlertSeen seen;
+	ASSERT_TRUE(Answer("Error", 0, &seen));
+	EXPECT_EQ(seen.text,
+		"Error copying attribute from clipboard: name not found (1000 items failed)");
+	ASSERT_TRUE(Answer("Error", 0, &seen));
+	EXPECT_EQ(seen.text, "Nothing to paste.");
+	window.Settle();
+	EXPECT_TRUE(VisibleAlerts().empty());
+	EXPECT_TRUE(ClipboardIsFree());
+	EXPECT_EQ(TypedAttrs(path), expected);
 }
 
 
@@ -415,9 +446,9 @@ TEST_F(FileWindowEditTest, AWriteTheNodeRefusesIsReportedAndKeepsTheOldRow)
 	OpenWindow window(path);
 	EnablePaste(window);
 
-	CommitItems({ItemMessage("before", B_INT32_TYPE, Int32Bytes(1)),
-		ItemMessage("security.pasted", B_RAW_TYPE, "no"),
-		ItemMessage("after", B_INT32_TYPE, Int32Bytes(2))});
+	SetClipboardItems({ClipboardItem("before", B_INT32_TYPE, Int32Bytes(1)),
+		ClipboardItem("security.pasted", B_RAW_TYPE, "no"),
+		ClipboardItem("after", B_INT32_TYPE, Int32Bytes(2))});
 	window.Shortcut('v');
 	AlertSeen seen;
 	ASSERT_TRUE(Answer("Error", 0, &seen));
@@ -429,7 +460,7 @@ TEST_F(FileWindowEditTest, AWriteTheNodeRefusesIsReportedAndKeepsTheOldRow)
 
 	// Replacing an attribute the node will not have written: the old row
 	// stays, since the attribute stays on the node.
-	CommitItems({ItemMessage("security.lock", B_RAW_TYPE, "open")});
+	SetClipboardItems({ClipboardItem("security.lock", B_RAW_TYPE, "open")});
 	window.Shortcut('v');
 	ASSERT_TRUE(Answer("PasteExists", 0));
 	ASSERT_TRUE(Answer("Error", 0, &seen));
@@ -469,9 +500,9 @@ TEST_F(FileWindowEditTest, ARowPastedEarlierInTheSamePasteIsAskedAbout)
 	std::string path = fDir.MakeFile("node");
 	OpenWindow window(path);
 	EnablePaste(window);
-	CommitItems({ItemMessage("twice", B_INT32_TYPE, Int32Bytes(1)),
-		ItemMessage("once", B_INT32_TYPE, Int32Bytes(2)),
-		ItemMessage("twice", B_INT32_TYPE, Int32Bytes(3))});
+	SetClipboardItems({ClipboardItem("twice", B_INT32_TYPE, Int32Bytes(1)),
+		ClipboardItem("once", B_INT32_TYPE, Int32Bytes(2)),
+		ClipboardItem("twice", B_INT32_TYPE, Int32Bytes(3))});
 
 	window.Shortcut('v');
 	AlertSeen seen;

@@ -176,15 +176,60 @@ TEST_F(FileWindowLayoutTest, PasteStartsAsTheApplicationsClipboardFlag)
 }
 
 
-TEST_F(FileWindowLayoutTest, TitleAndPathOfALinkAreItsTarget)
+// A link's window lists the link's own attributes, so it is named after the
+// link, whatever its target is or whether there is one.
+TEST_F(FileWindowLayoutTest, TitleAndPathOfALinkNameTheLinkItself)
 {
 	std::string target = NodeWithAttributes();
-	std::string link = target + "-link";
-	ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
-	OpenWindow window(link);
-	EXPECT_EQ(window->nodePath, target.c_str());
-	EXPECT_EQ(std::string(window->Title()), "Attributes of " + target);
-	EXPECT_EQ(window->nodeRef, RefFor(link)) << "the window keeps the reference it was given";
+	std::string dir = target.substr(0, target.rfind('/'));
+	struct Case {
+		const char* label;
+		std::string link;
+		std::string pointsTo;
+	} cases[] = {
+		{"to a file", dir + "/to-file", target},
+		{"dangling", dir + "/dangling", dir + "/missing"},
+		{"loop", dir + "/loop-a", dir + "/loop-b"},
+		{"the other end of the loop", dir + "/loop-b", dir + "/loop-a"},
+		{"to itself", dir + "/self", dir + "/self"},
+	};
+	for (const Case& c : cases)
+		ASSERT_EQ(symlink(c.pointsTo.c_str(), c.link.c_str()), 0) << c.label;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.label);
+		OpenWindow window(c.link);
+		EXPECT_EQ(std::string(window->nodePath.String()), c.link);
+		EXPECT_EQ(std::string(window->Title()), "Attributes of " + c.link);
+		EXPECT_EQ(window->nodeRef, RefFor(c.link));
+	}
+}
+
+
+// Path bytes that are no UTF-8, or control characters, are shown escaped in
+// the title; the path itself is kept as it is.
+TEST_F(FileWindowLayoutTest, TitleIsValidUtf8WhateverThePathsBytes)
+{
+	std::string dir = NodeWithAttributes();
+	dir = dir.substr(0, dir.rfind('/'));
+	struct Case {
+		std::string leaf;
+		std::string shown;
+	} cases[] = {
+		{"caf\xc3\xa9", "caf\xc3\xa9"},
+		{"bad\xff\xfe", "bad\\377\\376"},
+		{"two\nlines\t", "two\\nlines\\t"},
+		{"cut\xe2\x82", "cut\\342\\202"},
+		{"overlong\xc0\xaf", "overlong\\300\\257"},
+		{"c1\xc2\x85", "c1\\302\\205"},
+	};
+	for (const Case& c : cases) {
+		std::string path = fDir.MakeFile(c.leaf);
+		ASSERT_FALSE(path.empty());
+		OpenWindow window(path);
+		EXPECT_EQ(std::string(window->nodePath.String()), path);
+		EXPECT_EQ(std::string(window->Title()), "Attributes of " + path.substr(0,
+			path.size() - c.leaf.size()) + c.shown);
+	}
 }
 
 

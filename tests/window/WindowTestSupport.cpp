@@ -13,6 +13,7 @@
 
 #include <Alert.h>
 #include <AppDefs.h>
+#include <Clipboard.h>
 #include <Application.h>
 #include <Button.h>
 #include <DisplayEvent.h>
@@ -23,8 +24,10 @@
 #include <Messenger.h>
 #include <StringItem.h>
 
+#include <Attribute.h>
 #include <AttributeItem.h>
 #include <FileWindow.h>
+#include <FileWindowMessages.h>
 #include <KestrineApp.h>
 
 #include <gtest/gtest.h>
@@ -245,6 +248,31 @@ Int32Bytes(int32 value)
 }
 
 
+// --- The clipboard -------------------------------------------------------
+
+BMessage
+ClipboardItem(const std::string& name, uint32 type, const std::string& data)
+{
+	Attribute record(BString(name.c_str()), type, static_cast<uint32>(data.size()),
+		reinterpret_cast<const uint8*>(data.data()), ReadNoError);
+	std::unique_ptr<BMessage> message = record.GetMessage();
+	EXPECT_NE(message, nullptr) << name;
+	return message != nullptr ? *message : BMessage();
+}
+
+
+void
+SetClipboardItems(const std::vector<BMessage>& items)
+{
+	ASSERT_TRUE(be_clipboard->Lock());
+	be_clipboard->Clear();
+	for (const BMessage& item : items)
+		EXPECT_EQ(be_clipboard->Data()->AddMessage(AttributeClipboardType, &item), B_OK);
+	EXPECT_EQ(be_clipboard->Commit(), B_OK);
+	be_clipboard->Unlock();
+}
+
+
 // --- The application ---------------------------------------------------
 
 void
@@ -351,37 +379,60 @@ AppQuitting()
 
 // --- Alerts --------------------------------------------------------------
 
-bool
-Answer(const char* title, int32 answer, AlertSeen* seen, std::chrono::milliseconds limit)
+namespace {
+
+// Waits for the drawn alert of that title; reads it into seen.
+BAlert*
+WaitForAlert(const char* title, AlertSeen* seen, std::chrono::milliseconds limit,
+	kserver::WindowId* id)
 {
-	kserver::WindowId id = 0;
 	BAlert* alert = nullptr;
 	WaitUntil([&] {
 		for (kserver::WindowId candidate : Server().Windows()) {
 			kserver::WindowState state = StateOf(candidate);
 			if (state.kind == kserver::WindowKind::Dialog && state.visible
 				&& state.title == title && state.framesPresented > 0) {
-				id = candidate;
-				alert = FindAlert(id);
+				*id = candidate;
+				alert = FindAlert(candidate);
 				return alert != nullptr;
 			}
 		}
 		return false;
 	}, limit);
+	if (alert != nullptr && seen != nullptr) {
+		alert->Lock();
+		seen->title = alert->Title();
+		seen->text = alert->Text();
+		seen->type = alert->Type();
+		seen->buttons.clear();
+		for (int32 i = 0; i < alert->CountButtons(); i++)
+			seen->buttons.push_back(alert->ButtonAt(i)->Label());
+		alert->Unlock();
+	}
+	return alert;
+}
+
+
+bool
+GoneFromScreen(kserver::WindowId id)
+{
+	return WaitUntil([id] { return !StateOf(id).visible; });
+}
+
+}	// namespace
+
+
+bool
+Answer(const char* title, int32 answer, AlertSeen* seen, std::chrono::milliseconds limit)
+{
+	kserver::WindowId id = 0;
+	BAlert* alert = WaitForAlert(title, seen, limit, &id);
 	if (alert == nullptr)
 		return false;
 
 	BPoint button;
 	{
 		alert->Lock();
-		if (seen != nullptr) {
-			seen->title = alert->Title();
-			seen->text = alert->Text();
-			seen->type = alert->Type();
-			seen->buttons.clear();
-			for (int32 i = 0; i < alert->CountButtons(); i++)
-				seen->buttons.push_back(alert->ButtonAt(i)->Label());
-		}
 		bool valid = answer >= 0 && answer < alert->CountButtons();
 		if (valid) {
 			BButton* chosen = alert->ButtonAt(answer);
@@ -393,7 +444,38 @@ Answer(const char* title, int32 answer, AlertSeen* seen, std::chrono::millisecon
 			return false;
 	}
 	ClickAt(id, button, 0);
-	return WaitUntil([id] { return !StateOf(id).visible; });
+	return GoneFromScreen(id);
+}
+
+
+bool
+PressOnAlert(const char* title, const char* bytes, uint32 modifiers, AlertSeen* seen)
+{
+	kserver::WindowId id = 0;
+	if (WaitForAlert(title, seen, std::chrono::seconds(10), &id) == nullptr)
+		return false;
+	kserver::DisplayEvent event;
+	event.type = kserver::EventType::KeyDown;
+	event.bytes = bytes;
+	event.modifiers = modifiers;
+	event.rawChar = static_cast<uint8>(bytes[0]);
+	Inject(id, event);
+	event.type = kserver::EventType::KeyUp;
+	Inject(id, event);
+	return GoneFromScreen(id);
+}
+
+
+bool
+CloseAlert(const char* title, AlertSeen* seen)
+{
+	kserver::WindowId id = 0;
+	if (WaitForAlert(title, seen, std::chrono::seconds(10), &id) == nullptr)
+		return false;
+	kserver::DisplayEvent event;
+	event.type = kserver::EventType::CloseRequested;
+	Inject(id, event);
+	return GoneFromScreen(id);
 }
 
 

@@ -68,6 +68,14 @@ entry_ref RefFor(const std::string& path);
 // A 32-bit value's bytes in host order.
 std::string Int32Bytes(int32 value);
 
+// --- The clipboard ---------------------------------------------------
+
+// An attribute clipboard message as the program writes it.
+BMessage ClipboardItem(const std::string& name, uint32 type, const std::string& data);
+// Replaces the clipboard with these attribute items, as another window's
+// Copy would.
+void SetClipboardItems(const std::vector<BMessage>& items);
+
 // --- The application -------------------------------------------------
 
 // Messages the application object got, copied; from any thread.
@@ -109,6 +117,12 @@ struct AlertSeen {
 // answer. False when no such alert came.
 bool Answer(const char* title, int32 answer, AlertSeen* seen = nullptr,
 	std::chrono::milliseconds limit = std::chrono::seconds(10));
+// Waits for the alert with that title, reads it, and presses a key on it
+// (its UTF-8 bytes, or B_ESCAPE as "\x1b"); or presses its close box. True
+// once the alert has left the screen in answer.
+bool PressOnAlert(const char* title, const char* bytes, uint32 modifiers = 0,
+	AlertSeen* seen = nullptr);
+bool CloseAlert(const char* title, AlertSeen* seen = nullptr);
 // The titles of the alerts on the screen now.
 std::vector<std::string> VisibleAlerts();
 // Answers every alert on the screen with its last button; how many there
