@@ -8,7 +8,7 @@ packages=(
 	# build
 	cmake ninja-build g++ pkg-config
 	libx11-dev libxext-dev libxfixes-dev libxkbcommon-dev
-	libfreetype-dev libfontconfig-dev libxft-dev
+	libfreetype-dev libfontconfig-dev libxft-dev libxtst-dev
 	fonts-dejavu-core fonts-wqy-microhei
 	# tests, benchmarks, fuzzing
 	libgtest-dev libgmock-dev libbenchmark-dev

@@ -14,9 +14,11 @@ constexpr const char* kString = "STRING";
 }	// namespace
 
 
-ClipboardOffer::ClipboardOffer(ClipboardBytes flattened, std::optional<std::string> text)
+ClipboardOffer::ClipboardOffer(ClipboardBytes flattened, std::optional<std::string> text,
+	bool holdsAttributes)
 	:
-	fFlattened(std::make_shared<const ClipboardBytes>(std::move(flattened)))
+	fFlattened(std::make_shared<const ClipboardBytes>(std::move(flattened))),
+	fHoldsAttributes(holdsAttributes)
 {
 	fTargets.push_back(kAttributeTarget);
 	if (!text)

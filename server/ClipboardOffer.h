@@ -19,8 +19,11 @@ using ClipboardBytes = std::vector<uint8_t>;
 
 class ClipboardOffer {
 public:
-	// flattened: the data message; text: its "text/plain" field, if any.
-	ClipboardOffer(ClipboardBytes flattened, std::optional<std::string> text);
+	// flattened: the data message; text: its "text/plain" field, if any;
+	// holdsAttributes: whether the data message has attribute items (a
+	// message under the private field), which only the kits can tell.
+	ClipboardOffer(ClipboardBytes flattened, std::optional<std::string> text,
+		bool holdsAttributes = true);
 
 	struct Conversion {
 		std::string type;	// the type the bytes are written under
@@ -35,6 +38,7 @@ public:
 
 	const ClipboardBytes& AttributeData() const { return *fFlattened; }
 	bool HasText() const { return fText != nullptr; }
+	bool HoldsAttributes() const { return fHoldsAttributes; }
 
 	static constexpr const char* kAttributeTarget = "application/x-kestrine-attribute";
 	// The field of the data message that holds plain text.
@@ -52,6 +56,7 @@ private:
 	std::shared_ptr<const ClipboardBytes> fText;	// UTF-8
 	std::shared_ptr<const ClipboardBytes> fLatin1;
 	std::vector<std::string> fTargets;
+	bool fHoldsAttributes;
 };
 
 }	// namespace kserver

@@ -158,9 +158,47 @@ ClipboardService::ClipboardChanged()
 }
 
 
+void
+ClipboardService::KeepAfterExit()
+{
+	EnableX11ClipboardKeeper();
+}
+
+
+const char*
+ClipboardService::KeeperFlag()
+{
+	return kX11ClipboardKeeperFlag;
+}
+
+
+int
+ClipboardService::RunKeeper()
+{
+	return RunX11ClipboardKeeper();
+}
+
+
+void
+ClipboardService::Probe(ProbeDone done)
+{
+	if (auto offer = LocalOffer(Generation())) {
+		done(B_OK, offer->HoldsAttributes());
+		return;
+	}
+	// Kept here too, for a task the executor refuses.
+	auto shared = std::make_shared<ProbeDone>(std::move(done));
+	ClipboardTransport* transport = fTransport;
+	if (!_Run([transport, shared] { transport->Probe(*shared); }))
+		(*shared)(B_NO_INIT, false);
+}
+
+
 status_t
 ClipboardService::Fetch(ClipboardContent* content, bigtime_t timeout)
 {
+	if (timeout < 0)
+		timeout = ClipboardDeadlines::Get().fetch + 2000000;
 	auto reply = std::make_shared<Reply>();
 	ClipboardTransport* transport = fTransport;
 	bool queued = _Run([transport, reply] {
@@ -188,6 +226,8 @@ ClipboardService::Fetch(ClipboardContent* content, bigtime_t timeout)
 status_t
 ClipboardService::HandOver(bigtime_t timeout)
 {
+	if (timeout < 0)
+		timeout = 2 * ClipboardDeadlines::Get().handOver + 1000000;
 	auto reply = std::make_shared<Reply>();
 	ClipboardTransport* transport = fTransport;
 	bool queued = _Run([transport, reply] {

@@ -60,11 +60,26 @@ public:
 	uint64_t Publish(std::shared_ptr<const ClipboardOffer> offer);
 	// What the current owner offers (see FetchDone for the statuses), or
 	// B_TIMED_OUT when the transport did not finish within timeout.
-	status_t Fetch(ClipboardContent* content,
-		bigtime_t timeout = ClipboardTransport::kFetchTimeout + 2000000);
-	// The transport's hand-over to a clipboard manager; for the end of the
-	// process.
-	status_t HandOver(bigtime_t timeout = ClipboardTransport::kHandOverTimeout + 500000);
+	// With a negative timeout, the fetch deadline and a margin.
+	status_t Fetch(ClipboardContent* content, bigtime_t timeout = -1);
+	// Whether the clipboard offers attribute data, without waiting: our own
+	// offer answers at once in the calling thread, another owner's TARGETS
+	// later on the transport's thread (the data is fetched only when
+	// pasted). done runs exactly once.
+	void Probe(ProbeDone done);
+	// The transport's hand-over to a clipboard manager, or to the process
+	// that keeps the clipboard when none takes it; for the end of the
+	// process. With a negative timeout, both steps' deadlines and a margin.
+	status_t HandOver(bigtime_t timeout = -1);
+
+	// At exit, what this process still owns with no clipboard manager to
+	// take it goes on being served by a fresh start of this program's
+	// executable with kKeeperFlag as its only argument, for which main must
+	// return RunKeeper(). Only for the program itself (a test binary would
+	// run its tests). No effect without X11.
+	static void KeepAfterExit();
+	static const char* KeeperFlag();
+	static int RunKeeper();
 
 	int32 AddListener(std::function<void()> listener);
 	void RemoveListener(int32 id);

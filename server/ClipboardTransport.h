@@ -12,6 +12,7 @@
 // timeouts keeps its own deadlines on that thread (the X11 one is a
 // DeadlineSource of the display server).
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +41,48 @@ struct ClipboardContent {
 // mid-transfer), B_NO_INIT (the transport is closed).
 using FetchDone = std::function<void(status_t status, ClipboardContent content)>;
 
+// Whether the owner offers attribute data (the private target), asked
+// without fetching it; status as for FetchDone.
+using ProbeDone = std::function<void(status_t status, bool offersAttributes)>;
+
+// How long exchanges with other programs may take.
+struct ClipboardDeadlineValues {
+	// One step of a fetch (an answer, one chunk).
+	bigtime_t step = 2000000;
+	// A whole fetch, however the owner drips its chunks.
+	bigtime_t fetch = 10000000;
+	// The clipboard manager taking our contents at exit; the process that
+	// keeps them taking the selection.
+	bigtime_t handOver = 3000000;
+	// A requestor taking each chunk of an INCR transfer from us.
+	bigtime_t requestor = 5000000;
+};
+
+// Process-wide settings, read when an exchange starts; tests shorten them
+// rather than wait them out.
+class ClipboardDeadlines {
+public:
+	using Values = ClipboardDeadlineValues;
+
+	static Values Get()
+	{
+		return {sStep.load(), sFetch.load(), sHandOver.load(), sRequestor.load()};
+	}
+	static void Set(const Values& values)
+	{
+		sStep = values.step;
+		sFetch = values.fetch;
+		sHandOver = values.handOver;
+		sRequestor = values.requestor;
+	}
+
+private:
+	static inline std::atomic<bigtime_t> sStep{Values().step};
+	static inline std::atomic<bigtime_t> sFetch{Values().fetch};
+	static inline std::atomic<bigtime_t> sHandOver{Values().handOver};
+	static inline std::atomic<bigtime_t> sRequestor{Values().requestor};
+};
+
 class ClipboardEvents {
 public:
 	virtual ~ClipboardEvents() = default;
@@ -62,19 +105,17 @@ public:
 	// when that is not offered. done is called exactly once, possibly before
 	// Fetch returns. When this process is the owner, its own offer answers.
 	virtual void Fetch(FetchDone done) = 0;
+	// Whether the current owner offers attribute data, without taking it
+	// where the transport can tell (TARGETS); same deadlines as Fetch.
+	virtual void Probe(ProbeDone done) = 0;
 	// At exit: hands what this process owns to a running clipboard manager,
 	// going on serving until it has taken it; done is called once, when it
 	// has, or when there is nothing to hand over or nobody to take it, or
-	// after kHandOverTimeout.
+	// after the hand-over deadline.
 	virtual void HandOver(std::function<void()> done) = 0;
 
 	// Largest transfer taken from another program.
 	static constexpr size_t kMaxFetchBytes = 64 * 1024 * 1024;
-	// How long one step of a transfer (an answer, one chunk) may take.
-	static constexpr bigtime_t kStepTimeout = 2000000;
-	// How long a whole fetch may take, however the owner drips its chunks.
-	static constexpr bigtime_t kFetchTimeout = 10000000;
-	static constexpr bigtime_t kHandOverTimeout = 3000000;
 };
 
 }	// namespace kserver

@@ -83,6 +83,11 @@ public:
 	// Copies area of frame before it returns; shows it if the window is
 	// mapped (otherwise, with kKeepsLastFrame, keeps it for the map).
 	virtual void Blit(WindowId window, const FrameBuffer& frame, const ClipRegion& area) = 0;
+	// Moves the window's pixels inside rect by (dx, dy) on the display (a
+	// scroll), in order with the blits; with kKeepsLastFrame the kept frame
+	// moves too. The part of rect nothing moved onto is blitted afterwards.
+	// Backends that show nothing of their own do nothing.
+	virtual void ScrollRect(WindowId, const IntRect&, int32_t, int32_t) {}
 	// The last frame kept, for backends with kKeepsLastFrame.
 	virtual status_t ReadBack(WindowId, FrameBuffer*) { return B_NOT_SUPPORTED; }
 

@@ -196,7 +196,7 @@ DisplayServer::_Wake()
 
 
 bool
-DisplayServer::_Enqueue(std::function<void()> request)
+DisplayServer::_Enqueue(std::function<void()> request, bool wake)
 {
 	{
 		std::lock_guard<std::mutex> lock(fQueueLock);
@@ -205,7 +205,8 @@ DisplayServer::_Enqueue(std::function<void()> request)
 		fRequests.push_back(std::move(request));
 		fQueued++;
 	}
-	_Wake();
+	if (wake)
+		_Wake();
 	return true;
 }
 
@@ -456,17 +457,62 @@ DisplayServer::Present(WindowId window, const FrameBuffer& frame, const ClipRegi
 	}
 	if (!queue)
 		return;
-	_Enqueue([this, window] {
+	_Enqueue([this, window] { _BlitPending(window); });
+}
+
+
+void
+DisplayServer::ScrollRect(WindowId window, const IntRect& rect, int32_t dx, int32_t dy)
+{
+	if (fCapabilities & kKeepsLastFrame) {
+		// The backend's kept frame is the only copy; the queue keeps the
+		// move in order with the presents around it, and the present of
+		// what came into view, which follows, wakes the thread for both.
+		_Enqueue([this, window, rect, dx, dy] {
+			if (!fBackendLost)
+				fBackend->ScrollRect(window, rect, dx, dy);
+		}, false);
+		return;
+	}
+	bool queue = false;
+	{
 		std::lock_guard<std::mutex> lock(fLock);
 		auto found = fWindows.find(window);
 		if (found == fWindows.end())
 			return;
 		Entry& entry = *found->second;
-		entry.blitQueued = false;
-		if (!fBackendLost && entry.state.visible)
-			fBackend->Blit(window, entry.frame, entry.pendingBlit);
-		entry.pendingBlit.MakeEmpty();
-	});
+		IntRect area = rect.Intersect(entry.frame.Bounds());
+		if (area.IsEmpty())
+			return;
+		entry.frame.ScrollRect(area, dx, dy);
+		if ((fCapabilities & kShowsWindows) == 0)
+			return;
+		// The display is blitted from this copy; moving its pixels too
+		// would race with the blits already queued, so the moved area is
+		// blitted again instead.
+		entry.pendingBlit.Include(area);
+		if (!entry.blitQueued) {
+			entry.blitQueued = true;
+			queue = true;
+		}
+	}
+	if (queue)
+		_Enqueue([this, window] { _BlitPending(window); });
+}
+
+
+void
+DisplayServer::_BlitPending(WindowId window)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	auto found = fWindows.find(window);
+	if (found == fWindows.end())
+		return;
+	Entry& entry = *found->second;
+	entry.blitQueued = false;
+	if (!fBackendLost && entry.state.visible)
+		fBackend->Blit(window, entry.frame, entry.pendingBlit);
+	entry.pendingBlit.MakeEmpty();
 }
 
 

@@ -101,6 +101,11 @@ public:
 	// (kKeepsLastFrame) it waits, bounded, until the server thread has
 	// copied them; the caller must not be the server thread.
 	void Present(WindowId window, const FrameBuffer& frame, const ClipRegion& dirty);
+	// The window's pixels inside rect (device pixels) moved by (dx, dy), as
+	// the caller has moved them in its own frame: the server moves its copy
+	// and the display's, in order with the presents before and after. The
+	// caller presents what nothing moved onto.
+	void ScrollRect(WindowId window, const IntRect& rect, int32_t dx, int32_t dy);
 
 	PointerState Pointer() const;
 
@@ -148,7 +153,11 @@ private:
 
 	void _Start(BackendChoice choice);
 	void _Run();
-	bool _Enqueue(std::function<void()> request);
+	// wake false: the caller's next request wakes the thread (it must make
+	// one soon, as ScrollRect's caller presents what came into view).
+	bool _Enqueue(std::function<void()> request, bool wake = true);
+	// On the server thread: blits what Present and ScrollRect collected.
+	void _BlitPending(WindowId window);
 	void _PresentToBackend(WindowId window, const FrameBuffer& frame, const ClipRegion& dirty);
 	void _Wake();
 	IntRect _DeviceFrame(const UnitRect& frame) const;

@@ -1,15 +1,56 @@
 #include "FrameBuffer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <new>
-#include <stdexcept>
+#include <limits>
 
 namespace kserver {
 
 FrameBuffer::FrameBuffer(int32_t width, int32_t height, uint32_t fill)
 {
 	Resize(width, height, fill);
+}
+
+
+FrameBuffer::FrameBuffer(const FrameBuffer& other)
+{
+	fPixels = _Allocate(static_cast<size_t>(other.fWidth) * other.fHeight, 0);
+	if (fPixels == nullptr)
+		return;
+	fWidth = other.fWidth;
+	fHeight = other.fHeight;
+	std::memcpy(fPixels.get(), other.fPixels.get(),
+		sizeof(uint32_t) * static_cast<size_t>(fWidth) * fHeight);
+}
+
+
+FrameBuffer&
+FrameBuffer::operator=(const FrameBuffer& other)
+{
+	if (this != &other)
+		*this = FrameBuffer(other);
+	return *this;
+}
+
+
+void
+FrameBuffer::Free::operator()(uint32_t* pixels) const
+{
+	std::free(pixels);
+}
+
+
+FrameBuffer::Pixels
+FrameBuffer::_Allocate(size_t count, uint32_t fill)
+{
+	// More than an address space holds is refused before asking for it.
+	if (count == 0 || count > std::numeric_limits<ptrdiff_t>::max() / sizeof(uint32_t))
+		return nullptr;
+	auto* pixels = static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t)));
+	if (pixels != nullptr && fill != 0)
+		std::fill(pixels, pixels + count, fill);
+	return Pixels(pixels);
 }
 
 
@@ -20,23 +61,19 @@ FrameBuffer::Resize(int32_t width, int32_t height, uint32_t fill)
 	height = std::max(height, 0);
 	if (width == fWidth && height == fHeight)
 		return true;
-	std::vector<uint32_t> pixels;
-	try {
-		pixels.assign(static_cast<size_t>(width) * height, fill);
-	} catch (const std::bad_alloc&) {
-		_MakeEmpty();
-		return false;
-	} catch (const std::length_error&) {
+	size_t count = static_cast<size_t>(width) * height;
+	Pixels pixels = _Allocate(count, fill);
+	if (pixels == nullptr && count > 0) {
 		_MakeEmpty();
 		return false;
 	}
 	int32_t keepWidth = std::min(width, fWidth);
 	int32_t keepHeight = std::min(height, fHeight);
 	for (int32_t y = 0; y < keepHeight; y++) {
-		std::memcpy(pixels.data() + static_cast<size_t>(y) * width, Row(y),
+		std::memcpy(pixels.get() + static_cast<size_t>(y) * width, Row(y),
 			sizeof(uint32_t) * keepWidth);
 	}
-	fPixels.swap(pixels);
+	fPixels = std::move(pixels);
 	fWidth = width;
 	fHeight = height;
 	return true;
@@ -46,7 +83,7 @@ FrameBuffer::Resize(int32_t width, int32_t height, uint32_t fill)
 void
 FrameBuffer::_MakeEmpty()
 {
-	std::vector<uint32_t>().swap(fPixels);
+	fPixels.reset();
 	fWidth = 0;
 	fHeight = 0;
 }
@@ -70,6 +107,41 @@ FrameBuffer::CopyFrom(const FrameBuffer& source, const IntRect& rect)
 	for (int32_t y = area.top; y < area.bottom; y++) {
 		std::memcpy(Row(y) + area.left, source.Row(y) + area.left,
 			sizeof(uint32_t) * area.Width());
+	}
+}
+
+
+
+void
+FrameBuffer::ScrollRect(const IntRect& rect, int32_t dx, int32_t dy)
+{
+	ScrollPixels(reinterpret_cast<uint8_t*>(Data()), sizeof(uint32_t) * static_cast<size_t>(fWidth),
+		Bounds(), rect, dx, dy);
+}
+
+
+void
+ScrollPixels(uint8_t* base, size_t stride, const IntRect& bounds, const IntRect& rect,
+	int32_t dx, int32_t dy)
+{
+	IntRect area = rect.Intersect(bounds);
+	// Where the pixels land: the area moved by (dx, dy), within the area.
+	IntRect target = area.Offset(dx, dy).Intersect(area);
+	if (target.IsEmpty() || (dx == 0 && dy == 0))
+		return;
+	size_t bytes = sizeof(uint32_t) * static_cast<size_t>(target.Width());
+	auto at = [base, stride](int32_t x, int32_t y) {
+		return base + static_cast<size_t>(y) * stride + sizeof(uint32_t) * static_cast<size_t>(x);
+	};
+	// Rows are copied away from the direction of the move, so that no
+	// source row is overwritten before it is read; memmove covers the
+	// overlap within a row.
+	if (dy > 0) {
+		for (int32_t y = target.bottom - 1; y >= target.top; y--)
+			std::memmove(at(target.left, y), at(target.left - dx, y - dy), bytes);
+	} else {
+		for (int32_t y = target.top; y < target.bottom; y++)
+			std::memmove(at(target.left, y), at(target.left - dx, y - dy), bytes);
 	}
 }
 

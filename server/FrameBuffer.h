@@ -4,8 +4,9 @@
 // 24-bit TrueColor X visual), rows packed without padding. A window thread
 // draws into its own; the server keeps a copy of each window's last frame.
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "Geometry.h"
 
@@ -16,20 +17,24 @@ public:
 	FrameBuffer() = default;
 	// Empty when the memory for that size cannot be had.
 	FrameBuffer(int32_t width, int32_t height, uint32_t fill = 0);
+	FrameBuffer(const FrameBuffer& other);
+	FrameBuffer& operator=(const FrameBuffer& other);
+	FrameBuffer(FrameBuffer&& other) noexcept = default;
+	FrameBuffer& operator=(FrameBuffer&& other) noexcept = default;
 
 	int32_t Width() const { return fWidth; }
 	int32_t Height() const { return fHeight; }
 	IntRect Bounds() const { return IntRect{0, 0, fWidth, fHeight}; }
 	bool IsEmpty() const { return fWidth <= 0 || fHeight <= 0; }
 
-	uint32_t* Row(int32_t y) { return fPixels.data() + static_cast<size_t>(y) * fWidth; }
+	uint32_t* Row(int32_t y) { return fPixels.get() + static_cast<size_t>(y) * fWidth; }
 	const uint32_t* Row(int32_t y) const
 	{
-		return fPixels.data() + static_cast<size_t>(y) * fWidth;
+		return fPixels.get() + static_cast<size_t>(y) * fWidth;
 	}
 	uint32_t PixelAt(int32_t x, int32_t y) const { return Row(y)[x]; }
-	uint32_t* Data() { return fPixels.data(); }
-	const uint32_t* Data() const { return fPixels.data(); }
+	uint32_t* Data() { return fPixels.get(); }
+	const uint32_t* Data() const { return fPixels.get(); }
 
 	// Keeps the overlapping top-left pixels; new ones get fill. False,
 	// leaving the buffer empty, when the memory cannot be had: what it
@@ -38,14 +43,30 @@ public:
 	void Fill(const IntRect& rect, uint32_t color);
 	// Copies rect of source to the same place here; both are clipped.
 	void CopyFrom(const FrameBuffer& source, const IntRect& rect);
+	// Moves the pixels inside rect by (dx, dy), as a scroll does; what
+	// comes from outside rect (the newly exposed part) keeps its old pixels.
+	void ScrollRect(const IntRect& rect, int32_t dx, int32_t dy);
 
 private:
+	struct Free {
+		void operator()(uint32_t* pixels) const;
+	};
+	using Pixels = std::unique_ptr<uint32_t[], Free>;
+	// Black frames come from calloc: a large one is fresh zero pages that
+	// cost no memory until drawn on (a window that is never shown).
+	// Null when the memory cannot be had.
+	static Pixels _Allocate(size_t count, uint32_t fill);
 	void _MakeEmpty();
 
 	int32_t fWidth = 0;
 	int32_t fHeight = 0;
-	std::vector<uint32_t> fPixels;
+	Pixels fPixels;
 };
+
+// The move of FrameBuffer::ScrollRect over any 32-bit pixels: rows of
+// stride bytes from base, bounds the pixels there are.
+void ScrollPixels(uint8_t* base, size_t stride, const IntRect& bounds, const IntRect& rect,
+	int32_t dx, int32_t dy);
 
 inline uint32_t
 PackColor(uint8_t red, uint8_t green, uint8_t blue)

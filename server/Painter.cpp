@@ -449,6 +449,34 @@ Painter::_BlendGlyph(const GlyphPlacement& placement, const IntRect& clip)
 		return;
 	uint32_t high = fHigh.Packed();
 	uint32_t low = fLow.Packed();
+	if (fMode == DrawingMode::Copy || fMode == DrawingMode::Over) {
+		// The common case, text over its row's background: each coverage's
+		// blend is looked up, computed once per pair of colours.
+		if (!fBlendValid || fBlendLow != low || fBlendHigh != high) {
+			for (uint32_t a = 0; a < 256; a++)
+				fBlend[a] = Lerp(low, high, a);
+			fBlendLow = low;
+			fBlendHigh = high;
+			fBlendValid = true;
+		}
+		const bool over = fMode == DrawingMode::Over;
+		for (int32_t y = area.top; y < area.bottom; y++) {
+			const uint8_t* coverage = glyph.coverage.get()
+				+ size_t(y - placement.y) * glyph.width - placement.x;
+			uint32_t* row = fTarget.Row(y);
+			for (int32_t x = area.left; x < area.right; x++) {
+				uint32_t a = coverage[x];
+				if (a == 0)
+					continue;
+				uint32_t& pixel = row[x];
+				if (!over || pixel == low || a == 255)
+					pixel = fBlend[a];
+				else
+					pixel = Lerp(pixel, high, a);
+			}
+		}
+		return;
+	}
 	for (int32_t y = area.top; y < area.bottom; y++) {
 		const uint8_t* coverage = glyph.coverage.get()
 			+ size_t(y - placement.y) * glyph.width - placement.x;

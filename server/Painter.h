@@ -127,6 +127,12 @@ private:
 	ClipRegion fClip;
 	Color fHigh{0, 0, 0, 255};
 	Color fLow{255, 255, 255, 255};
+	// Every coverage's blend of the high colour over the low one, for text
+	// over a background of the low colour, as of fBlendLow and fBlendHigh.
+	uint32_t fBlend[256] = {};
+	uint32_t fBlendLow = 0;
+	uint32_t fBlendHigh = 0;
+	bool fBlendValid = false;
 	DrawingMode fMode = DrawingMode::Copy;
 	float fPenSize = 1;
 	std::vector<GlyphPlacement> fPlacements;

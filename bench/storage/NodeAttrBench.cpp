@@ -1,12 +1,12 @@
 // Reading every attribute of a node as the file window does (BNode: list the
 // names, then info and data of each into a buffer of its size), beside the
-// raw floor: a C loop of listxattr and getxattr on the node's path, with
-// buffers just large enough for this node's list and values (Linux clears a
-// kernel buffer of the size asked for, so larger ones would slow the floor
-// down). Both run in the same iteration. "ratio" is BNode time over the
-// floor (goal: at most 1.3 at every N), "ratio_fd" the same against the
-// floor done on a descriptor opened for it; ns_per_attr should stay flat as
-// N grows.
+// raw floor: a C loop of flistxattr and fgetxattr on a descriptor of the
+// node opened for it, as BNode reads through one, with buffers just large
+// enough for this node's list and values (Linux clears a kernel buffer of
+// the size asked for, so larger ones would slow the floor down). Both run in
+// the same iteration. "ratio" is BNode time over that floor (goal: at most
+// 1.3 at every N), "ratio_path" the same against the loop of listxattr and
+// getxattr by path; ns_per_attr should stay flat as N grows.
 //
 // N = 10, 100, 1000, and the most names a 64 KiB list holds. The node lives
 // on /dev/shm (a tmpfs, where Linux allows such lists).
@@ -153,11 +153,13 @@ BM_ReadEveryAttribute(benchmark::State& state)
 		bnodeSeconds += bnode;
 		state.SetIterationTime(bnode);
 	}
-	state.counters["ratio"] = bnodeSeconds / pathSeconds;
-	state.counters["ratio_fd"] = bnodeSeconds / fdSeconds;
+	state.counters["ratio"] = bnodeSeconds / fdSeconds;
+	state.counters["ratio_path"] = bnodeSeconds / pathSeconds;
 	state.counters["ns_per_attr"] = benchmark::Counter(bnodeSeconds * 1e9 / count,
 		benchmark::Counter::kAvgIterations);
-	state.counters["floor_ns_per_attr"] = benchmark::Counter(pathSeconds * 1e9 / count,
+	state.counters["floor_ns_per_attr"] = benchmark::Counter(fdSeconds * 1e9 / count,
+		benchmark::Counter::kAvgIterations);
+	state.counters["path_floor_ns_per_attr"] = benchmark::Counter(pathSeconds * 1e9 / count,
 		benchmark::Counter::kAvgIterations);
 }
 

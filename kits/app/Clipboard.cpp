@@ -1,6 +1,7 @@
 #include <Clipboard.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -156,8 +157,11 @@ BClipboard::Commit(bool failIfChanged)
 	ssize_t size = 0;
 	if (fData.FindData(kserver::ClipboardOffer::kTextField, B_MIME_TYPE, &bytes, &size) == B_OK)
 		text.emplace(static_cast<const char*>(bytes), static_cast<size_t>(size));
+	BMessage attribute;
+	bool holdsAttributes
+		= fData.FindMessage(kserver::ClipboardOffer::kAttributeTarget, 0, &attribute) == B_OK;
 	auto offer = std::make_shared<const kserver::ClipboardOffer>(std::move(flattened),
-		std::move(text));
+		std::move(text), holdsAttributes);
 	fLocalGeneration = service.Publish(std::move(offer));
 	return B_OK;
 }
@@ -205,4 +209,39 @@ BClipboard::_Download(bool force)
 		fData.AddData(kserver::ClipboardOffer::kTextField, B_MIME_TYPE, content.text.data(),
 			static_cast<ssize_t>(content.text.size()), false);
 	}
+}
+
+
+status_t
+BClipboard::ProbeAttributes(BMessenger target, uint32 what)
+{
+	if (!target.IsValid())
+		return B_BAD_VALUE;
+	_Service().Probe([target, what](status_t status, bool offersAttributes) {
+		BMessage answer(what);
+		answer.AddBool("attributes", status == B_OK && offersAttributes);
+		target.SendMessage(&answer);
+	});
+	return B_OK;
+}
+
+
+void
+BClipboard::KeepAfterExit()
+{
+	kserver::ClipboardService::KeepAfterExit();
+}
+
+
+bool
+BClipboard::IsKeeperStart(int argc, char** argv)
+{
+	return argc == 2 && strcmp(argv[1], kserver::ClipboardService::KeeperFlag()) == 0;
+}
+
+
+int
+BClipboard::RunKeeper()
+{
+	return kserver::ClipboardService::RunKeeper();
 }

@@ -84,6 +84,22 @@ public:
 	// thread holds the lock. Valid until it unlocks.
 	BMessage* Data() const;
 
+	// Asks, without waiting for anybody and without the lock, whether the
+	// clipboard holds attribute items (messages under the private
+	// attribute field): for this process's own contents that is known
+	// here; another program is asked only whether it offers that field
+	// (its bytes are taken, and checked, when Lock fetches them). target
+	// then gets one message what with "attributes" (bool); B_BAD_VALUE for
+	// an invalid target.
+	status_t ProbeAttributes(BMessenger target, uint32 what);
+
+	// The clipboard outlives the program: see
+	// kserver::ClipboardService::KeepAfterExit. main returns RunKeeper()
+	// when IsKeeperStart(argc, argv).
+	static void KeepAfterExit();
+	static bool IsKeeperStart(int argc, char** argv);
+	static int RunKeeper();
+
 private:
 	kserver::ClipboardService& _Service();
 	void _Download(bool force);

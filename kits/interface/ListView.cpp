@@ -81,8 +81,7 @@ BListView::AddItem(BListItem* item, int32 atIndex)
 	shift(fLastClicked);
 	fCursorNth = -1;
 
-	_InvalidateFrom(atIndex);
-	_FixupScrollBars();
+	_RowsChanged(atIndex);
 	return true;
 }
 
@@ -100,7 +99,9 @@ BListView::RemoveItem(int32 index)
 	BListItem* item = ItemAt(index);
 	if (item == nullptr)
 		return nullptr;
-	_InvalidateFrom(index);
+	// Before the row goes: the rows below it move up over its place.
+	if (fBatchLevel == 0)
+		_InvalidateFrom(index);
 	bool wasSelected = item->IsSelected();
 	item->Deselect();
 
@@ -138,7 +139,10 @@ BListView::RemoveItem(int32 index)
 	}
 	if (wasSelected)
 		_SelectionDidChange();
-	_FixupScrollBars();
+	if (fBatchLevel == 0)
+		_FixupScrollBars();
+	else
+		_RowsChanged(index);
 	return item;
 }
 
@@ -174,7 +178,44 @@ BListView::MakeEmpty()
 	fCursorNth = -1;
 	if (hadSelection)
 		_SelectionDidChange();
+	_RowsChanged(0);
+}
+
+
+BListView::Batch::Batch(BListView* list)
+	:
+	fList(list)
+{
+	fList->fBatchLevel++;
+}
+
+
+BListView::Batch::~Batch()
+{
+	fList->_EndBatch();
+}
+
+
+void
+BListView::_RowsChanged(int32 index)
+{
+	if (fBatchLevel > 0) {
+		fBatchFrom = fBatchChanged ? std::min(fBatchFrom, index) : index;
+		fBatchChanged = true;
+		return;
+	}
+	_InvalidateFrom(index);
 	_FixupScrollBars();
+}
+
+
+void
+BListView::_EndBatch()
+{
+	if (--fBatchLevel > 0 || !fBatchChanged)
+		return;
+	fBatchChanged = false;
+	_RowsChanged(fBatchFrom);
 }
 
 

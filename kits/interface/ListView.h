@@ -22,6 +22,9 @@
 // - Inside a BScrollView the bars follow the rows' total height and the
 //   widest row (BListItem::Width), as rows come and go and as the view is
 //   resized (B_FRAME_EVENTS).
+// - Rows added or removed while a BListView::Batch is open (a kit
+//   extension) lay out the list and its bars once, when the last batch
+//   closes, instead of once per row; selection messages still go at once.
 //
 // Contract: as for any view; once attached, call it with its window
 // locked.
@@ -56,6 +59,19 @@ public:
 	void WindowActivated(bool active) override;
 	void FrameResized(float newWidth, float newHeight) override;
 	void TargetedByScrollView(BScrollView* scrollView) override;
+
+	// Defers the invalidation and the scroll bars of the rows added or
+	// removed while it lives; batches nest.
+	class Batch {
+	public:
+		explicit Batch(BListView* list);
+		~Batch();
+		Batch(const Batch&) = delete;
+		Batch& operator=(const Batch&) = delete;
+
+	private:
+		BListView* fList;
+	};
 
 	// Rows. AddItem fails (false) for nullptr or an index outside
 	// 0..CountItems(); it sizes the item with Update.
@@ -124,6 +140,10 @@ private:
 	bool _FocusShown() const;
 	void _FixupScrollBars();
 	void _ItemAdded(const BListItem* item);
+	// The rows from index on moved or changed: redraw them and fix the bars
+	// now, or when the open batch closes.
+	void _RowsChanged(int32 index);
+	void _EndBatch();
 	void _ItemRemoved(const BListItem* item);
 
 	std::vector<BListItem*> fItems;
@@ -143,6 +163,10 @@ private:
 	int32 fAnchor = -1;
 	int32 fFocusRow = -1;
 	int32 fLastClicked = -1;
+
+	int32 fBatchLevel = 0;
+	bool fBatchChanged = false;
+	int32 fBatchFrom = 0;
 
 	std::unique_ptr<BMessage> fSelectionMessage;
 	BScrollView* fScrollView = nullptr;

@@ -55,8 +55,26 @@ BScrollBar::TargetScrolled(BView*, BPoint origin)
 	float value = fOrientation == B_VERTICAL ? origin.y : origin.x;
 	if (value == fValue)
 		return;
+	_MoveThumb(value);
+}
+
+
+void
+BScrollBar::_MoveThumb(float value)
+{
+	// Only the thumb moves over the track: its old and new places are what
+	// changes (a scroll then shows little more than the rows it uncovers).
+	BRect before = _Thumb();
 	fValue = value;
-	Invalidate();
+	BRect after = _Thumb();
+	if (before == after)
+		return;
+	if (!before.IsValid() || !after.IsValid()) {
+		Invalidate();
+		return;
+	}
+	Invalidate(before);
+	Invalidate(after);
 }
 
 
@@ -80,8 +98,7 @@ BScrollBar::SetValue(float value)
 	value = std::round(std::clamp(value, fMin, fMax));
 	if (value == fValue)
 		return;
-	fValue = value;
-	Invalidate();
+	_MoveThumb(value);
 	ValueChanged(fValue);
 }
 
@@ -92,8 +109,9 @@ BScrollBar::SetProportion(float proportion)
 	proportion = std::clamp(proportion, 0.0f, 1.0f);
 	if (proportion == fProportion)
 		return;
+	BRect thumb = _Thumb();
 	fProportion = proportion;
-	Invalidate();
+	_LooksChanged(thumb, fMax > fMin);
 }
 
 
@@ -103,9 +121,11 @@ BScrollBar::SetRange(float min, float max)
 	max = std::max(min, max);
 	if (min == fMin && max == fMax)
 		return;
+	BRect thumb = _Thumb();
+	bool enabled = fMax > fMin;
 	fMin = min;
 	fMax = max;
-	Invalidate();
+	_LooksChanged(thumb, enabled);
 	// Pulls the target back when the whole shrank below the offset.
 	SetValue(fValue);
 }
@@ -215,6 +235,16 @@ BScrollBar::_Thumb() const
 
 
 // #pragma mark - drawing
+
+
+void
+BScrollBar::_LooksChanged(BRect oldThumb, bool wasEnabled)
+{
+	// A list growing by a row changes the proportion and the range, which
+	// mostly leaves the thumb on the same pixels: nothing to redraw then.
+	if (_Thumb() != oldThumb || (fMax > fMin) != wasEnabled)
+		Invalidate();
+}
 
 
 void

@@ -54,6 +54,9 @@ private:
 	float _TrackLength() const;
 	float _ThumbLength() const;
 	void _DrawArrow(BRect frame, bool decrement);
+	void _MoveThumb(float value);
+	// Redraws the bar if the thumb or the arrows look different now.
+	void _LooksChanged(BRect oldThumb, bool wasEnabled);
 
 	BView* fTarget = nullptr;
 	orientation fOrientation;

@@ -225,6 +225,11 @@ private:
 	void _ResolvePen() const;
 	void _Drawn();
 	void _InvalidateInParent();
+	// Moves what is drawn of the view for a scroll from one origin to
+	// another and invalidates what comes into view; false when the pixels
+	// cannot be reused (the caller then redraws the view).
+	bool _ScrollPixels(BPoint from, BPoint to);
+	bool _CoveredAbove(BRect inWindow) const;
 	BView* _ViewAt(BPoint windowPoint);
 	void _CollectNavigable(std::vector<BView*>& views);
 

@@ -159,8 +159,10 @@ BWindow::_Init(BRect frame, const char* title, window_type type, window_look loo
 		server.SetConnectionLostHook([] { be_app_messenger.SendMessage(B_QUIT_REQUESTED); });
 	});
 	fCanvas = std::make_unique<Canvas>(server.Scale());
+	// Left black: the first update paints all of it, and a window that is
+	// never shown costs no memory for it.
 	fCanvas->frame = kserver::FrameBuffer(server.FrameBufferLength(frame.Width() + 1, true),
-		server.FrameBufferLength(frame.Height() + 1, false), kWhite);
+		server.FrameBufferLength(frame.Height() + 1, false));
 	fCanvas->painter = std::make_unique<kserver::Painter>(fCanvas->frame, fCanvas->scale);
 
 	fTopView = new BView(Bounds(), nullptr, B_FOLLOW_ALL_SIDES, 0);

@@ -176,7 +176,8 @@ BNode::GetNextAttrName(char* buffer)
 	// _ListAttrs ends the list with a NUL of its own.
 	const char* raw = fNames.get() + fNamesPos;
 	fNamesPos += strlen(raw) + 1;
-	XattrMapping::AttributeForXattr(raw, &fName);
+	fListedKind = XattrMapping::AttributeForXattr(raw, &fName);
+	fListedXattr = raw;
 	if (fName.size() >= B_ATTR_NAME_LENGTH)
 		return B_NAME_TOO_LONG;	// Linux names are shorter; never truncate
 	memcpy(buffer, fName.c_str(), fName.size() + 1);
@@ -197,6 +198,20 @@ BNode::RewindAttrs()
 
 
 status_t
+BNode::_XattrFor(const char* name) const
+{
+	// The name just listed came from its xattr; the mapping is one to one,
+	// so that xattr is the one the name means, without mapping it back.
+	if (!fListedXattr.empty() && fName == name) {
+		fXattrName = fListedXattr;
+		fValueKind = fListedKind;
+		return B_OK;
+	}
+	return XattrMapping::XattrForAttribute(name, &fXattrName, &fValueKind);
+}
+
+
+status_t
 BNode::GetAttrInfo(const char* name, attr_info* info) const
 {
 	fValueCached = false;
@@ -204,7 +219,7 @@ BNode::GetAttrInfo(const char* name, attr_info* info) const
 		return B_BAD_VALUE;
 	if (fStatus != B_OK)
 		return fStatus;
-	status_t status = XattrMapping::XattrForAttribute(name, &fXattrName, &fValueKind);
+	status_t status = _XattrFor(name);
 	if (status == B_OK)
 		status = _Fetch(fXattrName);
 	if (status != B_OK)
@@ -235,8 +250,7 @@ BNode::ReadAttr(const char* name, type_code, off_t offset, void* buffer,
 	if (fStatus != B_OK)
 		return fStatus;
 	if (!cached) {
-		status_t status = XattrMapping::XattrForAttribute(name, &fXattrName,
-			&fValueKind);
+		status_t status = _XattrFor(name);
 		if (status == B_OK)
 			status = _Fetch(fXattrName);
 		if (status != B_OK)

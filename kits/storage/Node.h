@@ -76,6 +76,8 @@ private:
 	status_t _Adopt(int pathFd);
 	status_t _ListAttrs();
 	status_t _Fetch(const std::string& xattrName) const;
+	// Sets fXattrName and fValueKind to what name means.
+	status_t _XattrFor(const char* name) const;
 	ssize_t _Get(const char* xattrName, void* buffer, size_t size) const;
 	ssize_t _List(char* buffer, size_t size) const;
 	int _Set(const char* xattrName, const void* value, size_t size);
@@ -93,6 +95,9 @@ private:
 	status_t fListStatus = B_NO_INIT;	// B_NO_INIT: not listed this pass
 
 	std::string fName;				// scratch for GetNextAttrName
+	// The xattr of the name GetNextAttrName gave last, and its kind.
+	std::string fListedXattr;
+	XattrMapping::Kind fListedKind = XattrMapping::Kind::Typed;
 
 	// The last value fetched, with the name it was fetched for.
 	mutable std::unique_ptr<uint8[]> fValue;

@@ -29,6 +29,10 @@ HeadlessClipboard::Fetch(FetchDone done)
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		fFetches++;
+		if (fOwner == Owner::Foreign && fHung) {
+			fWaiting.push_back([done] { done(B_TIMED_OUT, {}); });
+			return;
+		}
 		switch (fOwner) {
 			case Owner::Nobody:
 				status = B_ENTRY_NOT_FOUND;
@@ -71,6 +75,64 @@ HeadlessClipboard::Fetch(FetchDone done)
 	if (vanished)
 		_Changed();
 	done(status, std::move(content));
+}
+
+
+void
+HeadlessClipboard::Probe(ProbeDone done)
+{
+	status_t status = B_OK;
+	bool offered = false;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fFetches++;
+		switch (fOwner) {
+			case Owner::Nobody:
+				status = B_ENTRY_NOT_FOUND;
+				break;
+			case Owner::Here:
+				offered = fOffer->HoldsAttributes();
+				break;
+			case Owner::Foreign:
+				if (fHung) {
+					fWaiting.push_back([done] { done(B_TIMED_OUT, false); });
+					return;
+				}
+				offered = fForeign.contains(ClipboardOffer::kAttributeTarget);
+				break;
+		}
+	}
+	done(status, offered);
+}
+
+
+void
+HeadlessClipboard::HangForeign()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fHung = true;
+}
+
+
+void
+HeadlessClipboard::AnswerHung()
+{
+	std::vector<std::function<void()>> waiting;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fHung = false;
+		waiting.swap(fWaiting);
+	}
+	for (auto& answer : waiting)
+		answer();
+}
+
+
+int32
+HeadlessClipboard::Waiting() const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return static_cast<int32>(fWaiting.size());
 }
 
 

@@ -132,6 +132,7 @@ public:
 	void Hide(WindowId window) override;
 	void Activate(WindowId window) override;
 	void Blit(WindowId window, const FrameBuffer& frame, const ClipRegion& area) override;
+	void ScrollRect(WindowId window, const IntRect& rect, int32_t dx, int32_t dy) override;
 	status_t ReadBack(WindowId window, FrameBuffer* frame) override;
 	void* NativeDisplay() const override { return fLost ? nullptr : fDisplay; }
 	void AddNativeEventFilter(NativeEventFilter* filter) override
@@ -779,9 +780,46 @@ X11Backend::Blit(WindowId id, const FrameBuffer& frame, const ClipRegion& area)
 		}
 	}
 	if (win->mapped) {
-		// One request for the bounds: the pixels outside the rects are the
-		// same as on the screen already.
-		_PutShm(*win, visible.Bounds());
+		// One request for the bounds (the pixels outside the rects are the
+		// same as on the screen already), unless the rects are a small part
+		// of them, as a scrolled list's new rows and its thumb are.
+		int64_t area = 0;
+		for (const IntRect& rect : visible.Rects())
+			area += int64_t(rect.Width()) * rect.Height();
+		const IntRect& bounds = visible.Bounds();
+		if (visible.Rects().size() > 1 && area * 2 < int64_t(bounds.Width()) * bounds.Height()) {
+			for (const IntRect& rect : visible.Rects())
+				_PutShm(*win, rect);
+		} else
+			_PutShm(*win, bounds);
+	}
+}
+
+
+void
+X11Backend::ScrollRect(WindowId id, const IntRect& rect, int32_t dx, int32_t dy)
+{
+	XWin* win = _Find(id);
+	if (win == nullptr || fLost || win->shmImage == nullptr)
+		return;
+	IntRect bounds{0, 0, win->shmImage->width, win->shmImage->height};
+	IntRect area = rect.Intersect(bounds);
+	IntRect target = area.Offset(dx, dy).Intersect(area);
+	if (target.IsEmpty())
+		return;
+	if (win->shmBusy) {
+		XSync(fDisplay, False);
+		win->shmBusy = false;
+	}
+	ScrollPixels(reinterpret_cast<uint8_t*>(win->shmImage->data),
+		static_cast<size_t>(win->shmImage->bytes_per_line), bounds, area, dx, dy);
+	// The X server moves what it shows itself; a source it does not have
+	// (off the screen, covered) comes back as GraphicsExpose, answered
+	// from the image.
+	if (win->mapped) {
+		XCopyArea(fDisplay, win->window, win->window, fGC, target.left - dx, target.top - dy,
+			static_cast<unsigned>(target.Width()), static_cast<unsigned>(target.Height()),
+			target.left, target.top);
 	}
 }
 
@@ -871,6 +909,18 @@ X11Backend::_Handle(XEvent& event)
 		{
 			IntRect rect{event.xexpose.x, event.xexpose.y,
 				event.xexpose.x + event.xexpose.width, event.xexpose.y + event.xexpose.height};
+			if (win->shmImage != nullptr)
+				_PutShm(*win, rect);
+			else
+				fEvents->RedrawNeeded(win->id, rect);
+			break;
+		}
+		case GraphicsExpose:
+		{
+			// Part of a scroll's source was not on the screen: the kept
+			// frame has those pixels.
+			XGraphicsExposeEvent& expose = event.xgraphicsexpose;
+			IntRect rect{expose.x, expose.y, expose.x + expose.width, expose.y + expose.height};
 			if (win->shmImage != nullptr)
 				_PutShm(*win, rect);
 			else

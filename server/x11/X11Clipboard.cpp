@@ -1,5 +1,6 @@
 #include "X11Clipboard.h"
 #include "X11ClipboardAttach.h"
+#include "X11ClipboardKeeper.h"
 
 #include <algorithm>
 #include <climits>
@@ -85,9 +86,16 @@ X11Clipboard::Open()
 	int minor = 0;
 	if (XFixesQueryExtension(fDisplay, &fXFixesEventBase, &errorBase)
 		&& XFixesQueryVersion(fDisplay, &major, &minor)) {
+		// Another client may claim before the X server has our
+		// subscription, and that claim then sends us nothing: subscribe with
+		// a round trip, and count an owner that changed meanwhile.
+		Window before = XGetSelectionOwner(fDisplay, fAtoms.clipboard);
 		XFixesSelectSelectionInput(fDisplay, fWindow, fAtoms.clipboard,
 			XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask
 				| XFixesSelectionClientCloseNotifyMask);
+		XSync(fDisplay, False);
+		if (XGetSelectionOwner(fDisplay, fAtoms.clipboard) != before)
+			_Changed();
 	} else {
 		fXFixesEventBase = -1;
 	}
@@ -108,7 +116,7 @@ X11Clipboard::Abandon()
 		done(B_NO_INIT, {});
 	}
 	while (!fWaiting.empty()) {
-		FetchDone done = std::move(fWaiting.front());
+		FetchDone done = std::move(fWaiting.front().done);
 		fWaiting.pop_front();
 		done(B_NO_INIT, {});
 	}
@@ -127,10 +135,23 @@ X11Clipboard::NativeConnectionLost()
 
 
 void
+X11Clipboard::SetEvents(ClipboardEvents* events)
+{
+	fEvents = events;
+	if (fEvents != nullptr && fUnreportedChange) {
+		fUnreportedChange = false;
+		fEvents->ClipboardChanged();
+	}
+}
+
+
+void
 X11Clipboard::_Changed()
 {
 	if (fEvents != nullptr)
 		fEvents->ClipboardChanged();
+	else
+		fUnreportedChange = true;
 }
 
 
@@ -145,7 +166,7 @@ X11Clipboard::HandleEvent(XEvent& event)
 			return false;
 		// Our own claims were counted when they were made.
 		if (notify.selection == fAtoms.clipboard && notify.owner != fWindow)
-			_Changed();
+			_OwnerChanged();
 		return true;
 	}
 	switch (event.type) {
@@ -262,7 +283,16 @@ X11Clipboard::_HandleClear(const XSelectionClearEvent& clear)
 		return;
 	fOffer.reset();
 	if (!WatchesOwners())
-		_Changed();
+		_OwnerChanged();
+}
+
+
+void
+X11Clipboard::_OwnerChanged()
+{
+	_Changed();
+	if (fAwaitingKeeper && XGetSelectionOwner(fDisplay, fAtoms.clipboard) != fWindow)
+		_FinishHandOver();
 }
 
 
@@ -381,7 +411,7 @@ X11Clipboard::_StartTransfer(Window requestor, Atom property, Atom type,
 	transfer.property = property;
 	transfer.type = type;
 	transfer.bytes = std::move(bytes);
-	transfer.deadline = system_time() + kRequestorTimeout;
+	transfer.deadline = system_time() + ClipboardDeadlines::Get().requestor;
 	fTransfers.push_back(std::move(transfer));
 }
 
@@ -403,7 +433,7 @@ X11Clipboard::_ContinueTransfer(const XPropertyEvent& event)
 		PropModeReplace, transfer.bytes->data() + transfer.offset, static_cast<int>(chunk));
 	if (chunk > 0) {
 		transfer.offset += chunk;
-		transfer.deadline = system_time() + kRequestorTimeout;
+		transfer.deadline = system_time() + ClipboardDeadlines::Get().requestor;
 		return;
 	}
 	// The empty chunk just written ends the transfer.
@@ -445,7 +475,26 @@ X11Clipboard::Fetch(FetchDone done)
 		done(B_OK, std::move(content));
 		return;
 	}
-	fWaiting.push_back(std::move(done));
+	fWaiting.push_back({std::move(done), false});
+	if (!fFetch)
+		_StartNextFetch();
+}
+
+
+void
+X11Clipboard::Probe(ProbeDone done)
+{
+	if (fAbandoned) {
+		done(B_NO_INIT, false);
+		return;
+	}
+	if (fOffer) {
+		done(B_OK, fOffer->HoldsAttributes());
+		return;
+	}
+	fWaiting.push_back({[done](status_t status, ClipboardContent content) {
+		done(status, status == B_OK && content.hasAttributeData);
+	}, true});
 	if (!fFetch)
 		_StartNextFetch();
 }
@@ -456,13 +505,14 @@ X11Clipboard::_StartNextFetch()
 {
 	while (!fFetch && !fWaiting.empty()) {
 		auto fetch = std::make_unique<FetchState>();
-		fetch->done = std::move(fWaiting.front());
+		fetch->done = std::move(fWaiting.front().done);
+		fetch->probe = fWaiting.front().probe;
 		fWaiting.pop_front();
 		if (XGetSelectionOwner(fDisplay, fAtoms.clipboard) == None) {
 			fetch->done(B_ENTRY_NOT_FOUND, {});
 			continue;
 		}
-		fetch->endDeadline = system_time() + kFetchTimeout;
+		fetch->endDeadline = system_time() + ClipboardDeadlines::Get().fetch;
 		fFetch = std::move(fetch);
 		_Request(Step::Targets, fAtoms.targets);
 	}
@@ -483,7 +533,7 @@ X11Clipboard::_Request(Step step, Atom target)
 	fetch.format = 0;
 	fetch.bytes.clear();
 	fetch.items.clear();
-	fetch.stepDeadline = system_time() + kStepTimeout;
+	fetch.stepDeadline = system_time() + ClipboardDeadlines::Get().step;
 	XDeleteProperty(fDisplay, fWindow, fetch.property);
 	XConvertSelection(fDisplay, fAtoms.clipboard, target, fetch.property, fWindow, CurrentTime);
 	XFlush(fDisplay);
@@ -496,7 +546,8 @@ X11Clipboard::_HandleNotify(const XSelectionEvent& notify)
 	if (notify.selection == fAtoms.clipboardManager) {
 		if (notify.property != None)
 			XDeleteProperty(fDisplay, fWindow, notify.property);
-		_FinishHandOver();
+		if (!fHandOverDone.empty() && !fAwaitingKeeper)
+			_ManagerDone();
 		return;
 	}
 	if (!fFetch || notify.selection != fAtoms.clipboard || notify.target != fFetch->target
@@ -514,7 +565,7 @@ X11Clipboard::_HandleNotify(const XSelectionEvent& notify)
 		// Deleting the INCR property (done by the read) starts the chunks.
 		fFetch->incremental = true;
 		fFetch->type = None;
-		fFetch->stepDeadline = system_time() + kStepTimeout;
+		fFetch->stepDeadline = system_time() + ClipboardDeadlines::Get().step;
 		return;
 	}
 	_StepDone();
@@ -532,7 +583,7 @@ X11Clipboard::_ReadChunk(const XPropertyEvent& event)
 	if (!_ReadProperty(&isIncr, &more))
 		return;
 	if (more) {
-		fFetch->stepDeadline = system_time() + kStepTimeout;
+		fFetch->stepDeadline = system_time() + ClipboardDeadlines::Get().step;
 		return;
 	}
 	_StepDone();
@@ -621,6 +672,13 @@ X11Clipboard::_StepDone()
 				return std::find(fetch.items.begin(), fetch.items.end(), static_cast<long>(atom))
 					!= fetch.items.end();
 			};
+			if (fetch.probe) {
+				// The data itself is taken when it is pasted.
+				ClipboardContent content;
+				content.hasAttributeData = offered(fAtoms.attribute);
+				_FinishFetch(B_OK, std::move(content));
+				return;
+			}
 			if (offered(fAtoms.attribute)) {
 				_Request(Step::Attribute, fAtoms.attribute);
 				return;
@@ -710,8 +768,9 @@ X11Clipboard::HandOver(std::function<void()> done)
 	fHandOverDone.push_back(std::move(done));
 	if (fHandOverDone.size() > 1)
 		return;
+	fHandOverDeadline = system_time() + ClipboardDeadlines::Get().handOver;
 	if (XGetSelectionOwner(fDisplay, fAtoms.clipboardManager) == None) {
-		_FinishHandOver();
+		_ManagerDone();
 		return;
 	}
 	// The targets worth saving; the manager fetches them from us (MULTIPLE).
@@ -723,13 +782,27 @@ X11Clipboard::HandOver(std::function<void()> done)
 	XConvertSelection(fDisplay, fAtoms.clipboardManager, fAtoms.saveTargets,
 		fAtoms.saveProperty, fWindow, CurrentTime);
 	XFlush(fDisplay);
-	fHandOverDeadline = system_time() + kHandOverTimeout;
+}
+
+
+void
+X11Clipboard::_ManagerDone()
+{
+	// A manager that took the contents owns the selection now.
+	if (!fOffer || !fKeeper || XGetSelectionOwner(fDisplay, fAtoms.clipboard) != fWindow
+		|| !fKeeper(*fOffer)) {
+		_FinishHandOver();
+		return;
+	}
+	fAwaitingKeeper = true;
+	fHandOverDeadline = system_time() + ClipboardDeadlines::Get().handOver;
 }
 
 
 void
 X11Clipboard::_FinishHandOver()
 {
+	fAwaitingKeeper = false;
 	std::vector<std::function<void()>> done;
 	done.swap(fHandOverDone);
 	for (auto& callback : done)
@@ -769,8 +842,12 @@ X11Clipboard::CheckDeadlines(bigtime_t now)
 		if (!_HasTransfers(requestor))
 			XSelectInput(fDisplay, requestor, NoEventMask);
 	}
-	if (!fHandOverDone.empty() && now >= fHandOverDeadline)
-		_FinishHandOver();
+	if (!fHandOverDone.empty() && now >= fHandOverDeadline) {
+		if (fAwaitingKeeper)
+			_FinishHandOver();
+		else
+			_ManagerDone();
+	}
 }
 
 
@@ -784,6 +861,7 @@ AttachX11Clipboard(DisplayServer& server)
 	auto clipboard = std::make_unique<X11Clipboard>(display);
 	if (clipboard->Open() != B_OK)
 		return nullptr;
+	clipboard->SetKeeper(&X11ClipboardKeeper::Spawn);
 	server.AddNativeEventFilter(clipboard.get());
 	server.AddDeadlineSource(clipboard.get());
 	// Heard by the server until the process ends; never deleted, since the

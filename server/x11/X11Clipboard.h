@@ -59,10 +59,20 @@ public:
 	// is seen then.
 	bool WatchesOwners() const { return fXFixesEventBase >= 0; }
 
-	void SetEvents(ClipboardEvents* events) override { fEvents = events; }
+	void SetEvents(ClipboardEvents* events) override;
 	void Claim(std::shared_ptr<const ClipboardOffer> offer) override;
 	void Fetch(FetchDone done) override;
+	void Probe(ProbeDone done) override;
+	// When no clipboard manager takes what we own, keeper (if set) is asked
+	// to start a process that goes on serving it, and the hand-over ends
+	// once another client (that process) owns the selection.
 	void HandOver(std::function<void()> done) override;
+	using Keeper = std::function<bool(const ClipboardOffer& offer)>;
+	void SetKeeper(Keeper keeper) { fKeeper = std::move(keeper); }
+
+	// Whether there is still something to serve: our offer, or transfers
+	// that started before we lost the selection.
+	bool Serving() const { return fOffer != nullptr || !fTransfers.empty(); }
 
 	// NativeEventFilter: the display server's events and its lost
 	// connection (reported as a change: nobody can be asked any more).
@@ -75,9 +85,6 @@ public:
 	// DeadlineSource.
 	bigtime_t NextDeadline() const override;
 	void CheckDeadlines(bigtime_t now) override;
-
-	// How long a requestor may take to take each chunk of an INCR transfer.
-	static constexpr bigtime_t kRequestorTimeout = 5000000;
 
 private:
 	struct Atoms {
@@ -101,8 +108,15 @@ private:
 
 	enum class Step { Targets, Attribute, Text };
 
+	struct Request {
+		FetchDone done;
+		// Only whether the private target is offered, when TARGETS tells.
+		bool probe = false;
+	};
+
 	struct FetchState {
 		FetchDone done;
+		bool probe = false;
 		Step step = Step::Targets;
 		bool targetsRefused = false;
 		Atom target = None;
@@ -152,6 +166,8 @@ private:
 	void _StepDone();
 	void _Refused();
 	void _FinishFetch(status_t status, ClipboardContent content = {});
+	void _ManagerDone();
+	void _OwnerChanged();
 	void _FinishHandOver();
 
 	Display* fDisplay;
@@ -162,17 +178,22 @@ private:
 	size_t fIncrThreshold = 0;
 	size_t fChunkSize = 0;
 	ClipboardEvents* fEvents = nullptr;
+	// A change seen before anybody listened.
+	bool fUnreportedChange = false;
 
 	std::shared_ptr<const ClipboardOffer> fOffer;
 	Time fClaimTime = CurrentTime;
 	std::vector<Transfer> fTransfers;
 
 	std::unique_ptr<FetchState> fFetch;
-	std::deque<FetchDone> fWaiting;
+	std::deque<Request> fWaiting;
 	unsigned fNextProperty = 0;
 
 	std::vector<std::function<void()>> fHandOverDone;
 	bigtime_t fHandOverDeadline = 0;
+	Keeper fKeeper;
+	// The keeper was started; waiting for it to take the selection.
+	bool fAwaitingKeeper = false;
 };
 
 }	// namespace kserver

@@ -14,4 +14,10 @@ class DisplayServer;
 // as long as the process.
 ClipboardTransport* AttachX11Clipboard(DisplayServer& server);
 
+// The serving process that keeps the clipboard after the program ends
+// (X11ClipboardKeeper): enabling it, and its whole run.
+void EnableX11ClipboardKeeper();
+int RunX11ClipboardKeeper();
+extern const char* const kX11ClipboardKeeperFlag;
+
 }	// namespace kserver

@@ -1,8 +1,14 @@
 #include "KestrineApp.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <thread>
 #include <type_traits>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <Alert.h>
 #include <AppDefs.h>
@@ -29,6 +35,21 @@ const char kQuitIfIdleField[] = "quit:if-idle";
 const BRect kCascadeOrigin(30, 30, 430, 230);
 constexpr float kCascadeStep = 20;
 constexpr int32 kCascadePositions = 10;
+
+// The clipboard's answer to a probe: "attributes" (bool).
+constexpr uint32 kMsgClipboardProbed = 'KCPR';
+
+int sQuitPipe[2] = {-1, -1};
+
+
+void
+QuitSignalled(int)
+{
+	int saved = errno;
+	char byte = 'q';
+	[[maybe_unused]] ssize_t written = write(sQuitPipe[1], &byte, 1);
+	errno = saved;
+}
 
 
 BString
@@ -133,6 +154,10 @@ KestrineApp::MessageReceived(BMessage* message)
 			_ProbeClipboard();
 			break;
 
+		case kMsgClipboardProbed:
+			_ClipboardProbed(message);
+			break;
+
 		case MsgWindowClosing:
 			_CloseWindow(message);
 			break;
@@ -212,18 +237,36 @@ KestrineApp::QuitRequested()
 void
 KestrineApp::_ProbeClipboard()
 {
-	clipboardHasAttributes = false;
-	if (be_clipboard->Lock()) {
-		if (BMessage* data = be_clipboard->Data(); data != nullptr) {
-			BMessage attribute;
-			clipboardHasAttributes
-				= data->FindMessage(AttributeClipboardType, 0, &attribute) == B_OK;
-		}
-		be_clipboard->Unlock();
+	if (fProbing) {
+		fProbeAgain = true;
+		return;
 	}
+	fProbing = true;
+	if (be_clipboard->ProbeAttributes(be_app_messenger, kMsgClipboardProbed) != B_OK) {
+		fProbing = false;
+		clipboardHasAttributes = false;
+		for (FileWindow* window : openWindows)
+			window->pasteItem->SetEnabled(false);
+	}
+}
 
+
+void
+KestrineApp::_ClipboardProbed(BMessage* message)
+{
+	fProbing = false;
+	// Applied even when newer changes wait: it is the newest answer, and a
+	// clipboard that keeps changing must not leave the items unset.
+	bool attributes = false;
+	clipboardHasAttributes = message->FindBool("attributes", &attributes) == B_OK
+		&& attributes;
 	for (FileWindow* window : openWindows)
 		window->pasteItem->SetEnabled(clipboardHasAttributes);
+
+	if (fProbeAgain) {
+		fProbeAgain = false;
+		_ProbeClipboard();
+	}
 }
 
 
@@ -280,4 +323,29 @@ KestrineApp::_BringUpOpenPanel()
 		panelWindow->Activate(true);
 	else
 		panelWindow->Show();
+}
+
+
+void
+KestrineApp::QuitOnSignals()
+{
+	// The handler only wakes a thread, which asks the application to quit.
+	if (pipe2(sQuitPipe, O_CLOEXEC) != 0)
+		return;
+	std::thread([] {
+		for (;;) {
+			char byte;
+			ssize_t got = read(sQuitPipe[0], &byte, 1);
+			if (got > 0)
+				be_app_messenger.SendMessage(B_QUIT_REQUESTED);
+			else if (got == 0 || errno != EINTR)
+				return;
+		}
+	}).detach();
+	struct sigaction action = {};
+	action.sa_handler = QuitSignalled;
+	action.sa_flags = SA_RESTART;
+	sigemptyset(&action.sa_mask);
+	for (int signal : {SIGTERM, SIGINT, SIGHUP})
+		sigaction(signal, &action, nullptr);
 }

@@ -39,6 +39,10 @@ public:
 	void RefsReceived(BMessage* message) override;
 	void AboutRequested() override;
 
+	// SIGTERM, SIGINT and SIGHUP end the program as its own quit does (no
+	// window asks, the clipboard is handed over or kept). Once, by main.
+	static void QuitOnSignals();
+
 	// Cascade position of the next new window, 0 to 9.
 	int32 cascadeIndex = 0;
 	std::unique_ptr<BFilePanel> openPanel;
@@ -51,10 +55,16 @@ public:
 	bool clipboardHasAttributes = false;
 
 private:
+	// Probes never block this thread: one is in flight at a time, and the
+	// changes that come meanwhile are folded into one more.
 	void _ProbeClipboard();
+	void _ClipboardProbed(BMessage* message);
 	void _CloseWindow(BMessage* message);
 	// Posts B_QUIT_REQUESTED marked so that it holds only if nothing has
 	// been opened by the time it is handled.
 	void _QuitIfIdle();
 	void _BringUpOpenPanel();
+
+	bool fProbing = false;
+	bool fProbeAgain = false;
 };

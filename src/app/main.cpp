@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <Application.h>
+#include <Clipboard.h>
 #include <Errors.h>
 #include <Roster.h>
 #include <Screen.h>
@@ -41,6 +42,10 @@ PrintUsage(FILE* out, const char* program)
 int
 main(int argc, char** argv)
 {
+	// What the program offered on the clipboard, served after it ended.
+	if (BClipboard::IsKeeperStart(argc, argv))
+		return BClipboard::RunKeeper();
+
 	const char* program = argc > 0 ? argv[0] : "kestrine";
 
 	// The options come before the paths; "--" ends them, and so does "-"
@@ -97,6 +102,8 @@ main(int argc, char** argv)
 			display != nullptr ? display : "");
 		return 1;
 	}
+	BClipboard::KeepAfterExit();
+	KestrineApp::QuitOnSignals();
 	app->Run();
 	return 0;
 }

@@ -2,6 +2,8 @@
 
 #include "AttributeItem.h"
 
+#include <algorithm>
+#include <array>
 #include <cinttypes>
 
 #include <TypeConstants.h>
@@ -61,14 +63,34 @@ constexpr TypeInfo kCatalog[] = {
 };
 
 
+constexpr size_t kCatalogSize = sizeof(kCatalog) / sizeof(kCatalog[0]);
+
+// The catalogue by code, for a binary search: every row looks its type up
+// several times.
+constexpr std::array<TypeInfo, kCatalogSize> kByCode = [] {
+	std::array<TypeInfo, kCatalogSize> sorted{};
+	for (size_t i = 0; i < kCatalogSize; i++)
+		sorted[i] = kCatalog[i];
+	std::sort(sorted.begin(), sorted.end(),
+		[](const TypeInfo& a, const TypeInfo& b) { return a.code < b.code; });
+	return sorted;
+}();
+
+static_assert([] {
+	for (size_t i = 1; i < kCatalogSize; i++) {
+		if (kByCode[i - 1].code == kByCode[i].code)
+			return false;
+	}
+	return true;
+}(), "each type code is in the catalogue once");
+
+
 const TypeInfo*
 FindType(uint32 type)
 {
-	for (const TypeInfo& info : kCatalog) {
-		if (info.code == type)
-			return &info;
-	}
-	return nullptr;
+	auto found = std::lower_bound(kByCode.begin(), kByCode.end(), type,
+		[](const TypeInfo& info, uint32 code) { return info.code < code; });
+	return found != kByCode.end() && found->code == type ? &*found : nullptr;
 }
 
 }	// namespace

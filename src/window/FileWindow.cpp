@@ -232,6 +232,7 @@ FileWindow::BuildList()
 	if (attributes.empty()) {
 		listView->AddItem(new BStringItem(kNoAttributes, 0, true));
 	} else {
+		BListView::Batch batch(listView);
 		for (const std::unique_ptr<Attribute>& record : attributes) {
 			listView->AddItem(new AttributeItem(record.get(), AttrNoError, LittleEndian,
 				DataViewDefault, TypeViewDefault));

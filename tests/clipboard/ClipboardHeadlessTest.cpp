@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include <ClipboardService.h>
 #include <DisplayServer.h>
 #include <headless/HeadlessClipboard.h>
+#include <x11/X11ClipboardKeeper.h>
 
 #include "ClipboardTestSupport.h"
 #include "Watchdog.h"
@@ -377,4 +379,46 @@ TEST_F(ClipboardHeadlessTest, ChangesFromOutsideDuringLocksKeepEveryReaderConsis
 		reader.join();
 	EXPECT_EQ(bad.load(), 0);
 	ASSERT_TRUE(fWatcher->WaitFor(300));
+}
+
+
+TEST(ClipboardKeeperContentsTest, WhatTheKeeperIsHandedComesBackWholeOrNotAtAll)
+{
+	using kserver::X11ClipboardKeeper;
+	kserver::ClipboardDeadlines::Values saved = kserver::ClipboardDeadlines::Get();
+	ClipboardBytes flattened = {0, 1, 2, 0xff, 0};
+	for (bool holds : {true, false}) {
+		for (std::optional<std::string> text : {std::optional<std::string>(),
+				std::optional<std::string>("h\xc3\xa9llo")}) {
+			kserver::ClipboardOffer offer(flattened, text, holds);
+			// The keeper keeps the program's deadlines.
+			kserver::ClipboardDeadlines::Set({111, 222, 333, 444});
+			ClipboardBytes encoded = X11ClipboardKeeper::Encode(offer);
+			kserver::ClipboardDeadlines::Set(saved);
+			std::shared_ptr<const kserver::ClipboardOffer> decoded;
+			ASSERT_TRUE(X11ClipboardKeeper::Decode(encoded, &decoded));
+			kserver::ClipboardDeadlines::Values kept = kserver::ClipboardDeadlines::Get();
+			EXPECT_EQ(std::vector<bigtime_t>({kept.step, kept.fetch, kept.handOver,
+				kept.requestor}), std::vector<bigtime_t>({111, 222, 333, 444}));
+			EXPECT_EQ(decoded->AttributeData(), flattened);
+			EXPECT_EQ(decoded->HoldsAttributes(), holds);
+			EXPECT_EQ(decoded->Targets(), offer.Targets());
+			kserver::ClipboardOffer::Conversion ours;
+			kserver::ClipboardOffer::Conversion theirs;
+			if (text) {
+				ASSERT_TRUE(decoded->Convert("STRING", &theirs));
+				ASSERT_TRUE(offer.Convert("STRING", &ours));
+				EXPECT_EQ(*theirs.bytes, *ours.bytes);
+			}
+
+			// Cut anywhere, or with a byte more: refused.
+			for (size_t size = 0; size < encoded.size(); size++) {
+				ClipboardBytes cut(encoded.begin(), encoded.begin() + static_cast<ptrdiff_t>(size));
+				EXPECT_FALSE(X11ClipboardKeeper::Decode(cut, &decoded)) << size;
+			}
+			encoded.push_back(0);
+			EXPECT_FALSE(X11ClipboardKeeper::Decode(encoded, &decoded));
+		}
+	}
+	kserver::ClipboardDeadlines::Set(saved);
 }

@@ -16,10 +16,35 @@
 #include <Messenger.h>
 
 #include <ClipboardOffer.h>
+#include <ClipboardTransport.h>
 
 namespace clipboard_test {
 
 inline constexpr const char* kAttributeField = kserver::ClipboardOffer::kAttributeTarget;
+
+// Clipboard deadlines shortened while it lives, so that a test meets them
+// rather than waits them out; the defaults come back after.
+class ShortDeadlines {
+public:
+	explicit ShortDeadlines(bigtime_t step = 300000)
+	{
+		kserver::ClipboardDeadlines::Values values = fSaved;
+		values.step = step;
+		values.fetch = 5 * step;
+		values.handOver = 5 * step;
+		values.requestor = 5 * step;
+		kserver::ClipboardDeadlines::Set(values);
+	}
+	~ShortDeadlines() { kserver::ClipboardDeadlines::Set(fSaved); }
+	ShortDeadlines(const ShortDeadlines&) = delete;
+	ShortDeadlines& operator=(const ShortDeadlines&) = delete;
+
+	static bigtime_t Step() { return kserver::ClipboardDeadlines::Get().step; }
+	static bigtime_t HandOver() { return kserver::ClipboardDeadlines::Get().handOver; }
+
+private:
+	kserver::ClipboardDeadlines::Values fSaved = kserver::ClipboardDeadlines::Get();
+};
 
 class ChangeWatcher : public BLooper {
 public:
@@ -93,6 +118,35 @@ AttributeData(const std::vector<std::string>& names)
 		attribute.AddData("data", 'LONG', &value, sizeof(value));
 		data.AddMessage(kAttributeField, &attribute);
 	}
+	return data;
+}
+
+// What clipboard_exit_tool commits: AttributeData, where a name that
+// starts with "big" carries 600 KiB of raw data instead (more than one
+// property holds: an INCR transfer).
+inline BMessage
+ExitToolData(const std::vector<std::string>& names)
+{
+	BMessage data;
+	for (const std::string& name : names) {
+		if (name.rfind("big", 0) != 0) {
+			BMessage one = AttributeData({name});
+			BMessage attribute;
+			one.FindMessage(kAttributeField, 0, &attribute);
+			data.AddMessage(kAttributeField, &attribute);
+			continue;
+		}
+		std::string value(600 * 1024, '\0');
+		for (size_t i = 0; i < value.size(); i++)
+			value[i] = static_cast<char>(i * 7 + name.size());
+		BMessage attribute;
+		attribute.AddString("name", name.c_str());
+		attribute.AddInt32("type", 'RAWT');
+		attribute.AddInt32("size", static_cast<int32>(value.size()));
+		attribute.AddData("data", 'RAWT', value.data(), static_cast<ssize_t>(value.size()));
+		data.AddMessage(kAttributeField, &attribute);
+	}
+	data.AddData("text/plain", 'MIME', "copied, then quit", 17);
 	return data;
 }
 

@@ -2,9 +2,10 @@
 // xclip and small X clients as the other programs: a commit that xclip
 // reads, what xclip offers as the probe sees it, owners that hang, and
 // a program that copies, quits and leaves its data with a clipboard
-// manager.
+// manager, or without one with the process that keeps the clipboard.
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
@@ -48,6 +49,17 @@ ExitToolPath()
 {
 	const char* build = std::getenv("KESTRINE_BUILD_DIR");
 	return std::string(build != nullptr ? build : ".") + "/tests/clipboard/clipboard_exit_tool";
+}
+
+
+// Gone, or a zombie nobody reaps (its parent, the tool, exited).
+bool
+ProcessEnded(pid_t pid)
+{
+	std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+	std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+	size_t close = text.rfind(')');
+	return text.empty() || close == std::string::npos || text.compare(close, 3, ") Z") == 0;
 }
 
 
@@ -209,6 +221,7 @@ TEST_F(ClipboardX11EndToEndTest, WhatXclipOffersIsWhatTheProbeSees)
 
 TEST_F(ClipboardX11EndToEndTest, AHungOwnerCostsTheProbeABoundedTimeOncePerChange)
 {
+	ShortDeadlines deadlines;
 	HungOwner hung;
 	int before = fWatcher->Changes();
 	ASSERT_EQ(hung.Start(sX->Display()), B_OK);
@@ -218,7 +231,7 @@ TEST_F(ClipboardX11EndToEndTest, AHungOwnerCostsTheProbeABoundedTimeOncePerChang
 	ASSERT_TRUE(be_clipboard->Lock());
 	EXPECT_TRUE(be_clipboard->Data()->IsEmpty());
 	be_clipboard->Unlock();
-	EXPECT_LT(system_time() - start, kserver::ClipboardTransport::kStepTimeout + 1500000);
+	EXPECT_LT(system_time() - start, ShortDeadlines::Step() + 1500000);
 
 	// The same owner, no change: not asked again.
 	start = system_time();
@@ -248,4 +261,72 @@ TEST_F(ClipboardX11EndToEndTest, DataCopiedBeforeQuittingStaysWithTheClipboardMa
 		(std::vector<std::string>{"kept", "after", "quit"}));
 	be_clipboard->Unlock();
 	manager.Stop();
+}
+
+
+TEST_F(ClipboardX11EndToEndTest, WithoutAManagerAKeeperServesWhatTheProgramOwnedUntilAnotherClaims)
+{
+	const std::vector<std::string> names = {"kept", "big1", "without", "manager"};
+	Subprocess tool;
+	std::vector<std::string> command = {ExitToolPath(), "--keep"};
+	command.insert(command.end(), names.begin(), names.end());
+	ASSERT_EQ(tool.Start(command, {"DISPLAY=" + sX->Display()}), B_OK);
+	std::string line;
+	ASSERT_TRUE(tool.ReadLine(&line));
+	EXPECT_EQ(line, "committed");
+	// Its standard output ends with it: the keeper holds none of its
+	// descriptors.
+	EXPECT_FALSE(tool.ReadLine(&line));
+	EXPECT_EQ(tool.Wait(10000), 0);
+
+	pid_t keeper = ClipboardOwnerPid(sX->Display());
+	ASSERT_GT(keeper, 0) << "nobody serves the clipboard after the program ended";
+	std::error_code error;
+	EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(keeper) + "/cwd", error),
+		"/");
+	for (const auto& entry : std::filesystem::directory_iterator(
+			"/proc/" + std::to_string(keeper) + "/fd", error)) {
+		std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+		EXPECT_TRUE(target == "/dev/null" || target.string().starts_with("socket:"))
+			<< "the keeper holds " << target;
+	}
+
+	// Every target, the private one through INCR, as another program and
+	// as this program's paste read them.
+	const std::string flattened = Flattened(ExitToolData(names));
+	EXPECT_EQ(XclipOut(kAttributeField), flattened);
+	EXPECT_EQ(XclipOut("UTF8_STRING"), "copied, then quit");
+	EXPECT_EQ(XclipOut("STRING"), "copied, then quit");
+	ASSERT_TRUE(be_clipboard->Lock());
+	EXPECT_EQ(AttributeNames(be_clipboard->Data()), names);
+	EXPECT_EQ(Flattened(*be_clipboard->Data()), flattened);
+	be_clipboard->Unlock();
+
+	// Another program copies: the keeper has nothing left to do.
+	Subprocess xclip;
+	XclipIn(xclip, "UTF8_STRING", "newer");
+	bigtime_t limit = system_time() + 10000000;
+	while (!ProcessEnded(keeper) && system_time() < limit)
+		kserver::DisplayServer::Default().Sync();
+	EXPECT_TRUE(ProcessEnded(keeper)) << "the keeper outlived its contents";
+	StopXclip(xclip);
+}
+
+
+TEST_F(ClipboardX11EndToEndTest, AKeeperEndsWithItsDisplay)
+{
+	kestrine_test::XvfbServer other;
+	ASSERT_EQ(other.Start(), B_OK);
+	Subprocess tool;
+	ASSERT_EQ(tool.Start({ExitToolPath(), "--keep", "kept"}, {"DISPLAY=" + other.Display()}),
+		B_OK);
+	EXPECT_EQ(tool.Wait(10000), 0);
+	pid_t keeper = ClipboardOwnerPid(other.Display());
+	ASSERT_GT(keeper, 0);
+
+	other.Stop();
+	bigtime_t limit = system_time() + 10000000;
+	while (!ProcessEnded(keeper) && system_time() < limit)
+		kserver::DisplayServer::Default().Sync();
+	EXPECT_TRUE(ProcessEnded(keeper)) << "the keeper outlived its display";
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -163,6 +164,24 @@ protected:
 
 	status_t Fetch(ClipboardContent* content) { return fService->Fetch(content); }
 
+	// The probe's answer, waited for; B_TIMED_OUT (and false) when none
+	// came within limit.
+	std::pair<status_t, bool> Probe(bigtime_t limit = 15000000)
+	{
+		auto answer = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
+		auto result = std::make_shared<std::optional<std::pair<status_t, bool>>>();
+		fService->Probe([answer, result](status_t status, bool offers) {
+			std::lock_guard<std::mutex> lock(answer->first);
+			*result = {status, offers};
+			answer->second.notify_all();
+		});
+		std::unique_lock<std::mutex> lock(answer->first);
+		if (!answer->second.wait_for(lock, std::chrono::microseconds(limit),
+				[&] { return result->has_value(); }))
+			return {B_TIMED_OUT, false};
+		return **result;
+	}
+
 	kestrine_test::Watchdog fDog{std::chrono::seconds(100)};
 	kestrine_test::XvfbServer fX;
 	X11ClipboardLoop fLoop;
@@ -305,6 +324,7 @@ TEST_F(X11ClipboardTest, OwnersThatLieHangOrVanishCostABoundedTime)
 		std::function<status_t()> start;
 		status_t status;
 	};
+	ShortDeadlines deadlines;
 	HungOwner hung;
 	EchoOwner vanishing;
 	const Case cases[] = {
@@ -321,7 +341,7 @@ TEST_F(X11ClipboardTest, OwnersThatLieHangOrVanishCostABoundedTime)
 		// Meanwhile the transport's thread goes on serving other work.
 		bigtime_t longestTask = 0;
 		std::thread other([&] {
-			usleep(300000);
+			usleep(static_cast<useconds_t>(ShortDeadlines::Step() / 2));
 			bigtime_t start = system_time();
 			fLoop.Call([] {});
 			longestTask = system_time() - start;
@@ -331,8 +351,8 @@ TEST_F(X11ClipboardTest, OwnersThatLieHangOrVanishCostABoundedTime)
 		EXPECT_EQ(Fetch(&content), c.status);
 		bigtime_t took = system_time() - start;
 		other.join();
-		EXPECT_GE(took, kserver::ClipboardTransport::kStepTimeout - 100000);
-		EXPECT_LT(took, kserver::ClipboardTransport::kStepTimeout + 1500000);
+		EXPECT_GE(took, ShortDeadlines::Step() - 50000);
+		EXPECT_LT(took, ShortDeadlines::Step() + 1500000);
 		EXPECT_LT(longestTask, 200000);
 		EXPECT_FALSE(content.hasAttributeData);
 	}
@@ -373,7 +393,7 @@ TEST_F(X11ClipboardTest, WhatWeOwnAtExitGoesToTheClipboardManager)
 	Publish(flattened, "text too");
 	start = system_time();
 	EXPECT_EQ(fService->HandOver(), B_OK);
-	EXPECT_LT(system_time() - start, kserver::ClipboardTransport::kHandOverTimeout);
+	EXPECT_LT(system_time() - start, kserver::ClipboardDeadlines::Get().handOver);
 	ASSERT_TRUE(manager.WaitSaved());
 	EXPECT_TRUE(manager.UsedMultiple());
 	std::vector<std::string> saved = manager.SavedTargets();
@@ -384,4 +404,46 @@ TEST_F(X11ClipboardTest, WhatWeOwnAtExitGoesToTheClipboardManager)
 	fLoop.Stop();
 	EXPECT_EQ(XclipOut(kAttributeField), flattened);
 	EXPECT_EQ(XclipOut("UTF8_STRING"), "text too");
+}
+
+
+TEST_F(X11ClipboardTest, TheProbeTellsAttributeDataByTargetsAndOurOwnByItsItems)
+{
+	ShortDeadlines deadlines;
+	EXPECT_EQ(Probe(), std::make_pair(status_t{B_ENTRY_NOT_FOUND}, false));
+
+	// Ours: what the items are is known here, the transport is not asked.
+	fService->Publish(std::make_shared<const ClipboardOffer>(ClipboardBytes{1, 2},
+		std::nullopt, false));
+	EXPECT_EQ(Probe(), std::make_pair(status_t{B_OK}, false));
+	Publish(Flattened(AttributeData({"mine"})));
+	EXPECT_EQ(Probe(), std::make_pair(status_t{B_OK}, true));
+
+	// Another program's: whether TARGETS lists the private target, whatever
+	// its bytes (a paste reads and checks them).
+	struct Case {
+		const char* target;
+		std::string bytes;
+		bool offers;
+	};
+	const Case cases[] = {
+		{kAttributeField, Flattened(AttributeData({"theirs"})), true},
+		{kAttributeField, "\x01 not a message", true},
+		{"UTF8_STRING", "only text", false},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.target);
+		Subprocess xclip;
+		XclipIn(xclip, c.target, c.bytes);
+		EXPECT_EQ(Probe(), std::make_pair(status_t{B_OK}, c.offers));
+		StopXclip(xclip);
+	}
+
+	HungOwner hung;
+	int before = Changes();
+	ASSERT_EQ(hung.Start(fX.Display()), B_OK);
+	ASSERT_TRUE(WaitChanges(before + 1));
+	bigtime_t start = system_time();
+	EXPECT_EQ(Probe(), std::make_pair(status_t{B_TIMED_OUT}, false));
+	EXPECT_LT(system_time() - start, ShortDeadlines::Step() + 1500000);
 }

@@ -643,4 +643,30 @@ TinyClipboardManager::_Serve(const XSelectionRequestEvent& request)
 	XFlush(fDisplay);
 }
 
+// The pid the current CLIPBOARD owner's window names (_NET_WM_PID), or
+// -1 when nobody owns it or its window does not say.
+pid_t
+ClipboardOwnerPid(const std::string& displayName)
+{
+	Display* display = XOpenDisplay(displayName.c_str());
+	if (display == nullptr)
+		return -1;
+	pid_t pid = -1;
+	Window owner = XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False));
+	Atom type = None;
+	int format = 0;
+	unsigned long count = 0;
+	unsigned long after = 0;
+	unsigned char* data = nullptr;
+	if (owner != None
+		&& XGetWindowProperty(display, owner, XInternAtom(display, "_NET_WM_PID", False), 0, 1,
+			False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success
+		&& data != nullptr && format == 32 && count == 1)
+		pid = static_cast<pid_t>(*reinterpret_cast<long*>(data));
+	if (data != nullptr)
+		XFree(data);
+	XCloseDisplay(display);
+	return pid;
+}
+
 }	// namespace clipboard_test

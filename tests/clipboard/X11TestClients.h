@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 // X clients for the clipboard tests on a virtual X server, each on a
 // connection of its own:
 // - X11ClipboardLoop runs the program's X11Clipboard on a thread of its
@@ -165,5 +167,9 @@ private:
 	bool fUsedMultiple = false;
 	std::map<std::string, std::pair<std::string, std::vector<uint8_t>>> fStore;
 };
+
+// The pid that the current CLIPBOARD owner's window names (_NET_WM_PID),
+// or -1 when nobody owns it or its window does not say.
+pid_t ClipboardOwnerPid(const std::string& display);
 
 }	// namespace clipboard_test

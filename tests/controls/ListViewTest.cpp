@@ -391,11 +391,13 @@ TEST_F(ListViewTest, RedrawAndScrollCostOnlyTheVisibleRows)
 	fWindow->UpdateIfNeeded();
 	EXPECT_GT(fDraws, 3);
 	EXPECT_LE(fDraws, visible);
+	// A scroll by one row moves what is drawn and draws the row that comes
+	// into view (two when it shows in part).
 	fDraws = 0;
-	fList->ScrollBy(0, fList->ItemFrame(0).Height());
+	fList->ScrollBy(0, fList->ItemFrame(0).Height() + 1);
 	fWindow->UpdateIfNeeded();
-	EXPECT_GT(fDraws, 3);
-	EXPECT_LE(fDraws, visible);
+	EXPECT_GE(fDraws, 1);
+	EXPECT_LE(fDraws, 2);
 	// Scrolled to the end: still only what shows.
 	fDraws = 0;
 	fScroll->ScrollBar(B_VERTICAL)->SetValue(1e9);
@@ -493,6 +495,63 @@ TEST_F(ListViewTest, ScrollBarsFollowTheRowsAndTheWindow)
 	fWindow->Lock();
 	EXPECT_EQ(fList->Bounds().top, 0);
 	EXPECT_EQ(bar->Value(), 0);
+	fWindow->Unlock();
+}
+
+
+TEST_F(ListViewTest, RowsChangedInABatchAreLaidOutWhenItCloses)
+{
+	AddRows(40);
+	fWindow->Lock();
+	fScroll->ScrollBar(B_VERTICAL)->SetValue(1e9);
+	ASSERT_GT(fList->Bounds().top, 0);
+	fWindow->Unlock();
+	Sync(fWindow);
+	fWindow->log.Clear();
+
+	std::vector<std::unique_ptr<BListItem>> added;
+	fWindow->Lock();
+	{
+		BListView::Batch outer(fList);
+		BListView::Batch inner(fList);
+		for (int i = 0; i < 45; i++)
+			fList->RemoveItem(int32(0));
+		for (int i = 0; i < 3; i++) {
+			added.push_back(std::make_unique<BStringItem>(("new " + std::to_string(i)).c_str()));
+			fList->AddItem(added.back().get(), 0);
+		}
+		fList->Select(1);
+		fList->Select(2);
+	}
+	fWindow->Unlock();
+	EXPECT_EQ(SelectionMessages(), 2u) << "one per change, batch or not";
+
+	// Eight rows fit: the bars and the list are back at the top, and what
+	// shows is what a full redraw draws.
+	fWindow->Lock();
+	float max = -1;
+	fScroll->ScrollBar(B_VERTICAL)->GetRange(nullptr, &max);
+	EXPECT_EQ(max, 0);
+	EXPECT_EQ(fList->Bounds().top, 0);
+	fWindow->Unlock();
+	kserver::FrameBuffer batched = kestrine_test::WindowPixels(fWindow);
+	fWindow->Lock();
+	fScroll->Invalidate();
+	fList->Invalidate();
+	fScroll->ScrollBar(B_VERTICAL)->Invalidate();
+	fWindow->Unlock();
+	Sync(fWindow);
+	kserver::FrameBuffer redrawn = kestrine_test::WindowPixels(fWindow);
+	ASSERT_EQ(batched.Width(), redrawn.Width());
+	ASSERT_EQ(batched.Height(), redrawn.Height());
+	int32 differing = 0;
+	for (int32 y = 0; y < batched.Height(); y++) {
+		for (int32 x = 0; x < batched.Width(); x++)
+			differing += batched.PixelAt(x, y) != redrawn.PixelAt(x, y);
+	}
+	EXPECT_EQ(differing, 0);
+	fWindow->Lock();
+	fList->MakeEmpty();
 	fWindow->Unlock();
 }
 

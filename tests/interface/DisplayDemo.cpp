@@ -4,11 +4,17 @@
 //
 // Usage: kestrine_display_demo [--rows N] [--save FILE.png|FILE.ppm]
 //                              [--report-first-frame] [--popup]
+//                              [--scroll | --origin Y]
 //   --save: write the window's own pixels once drawn, then quit.
 //   --report-first-frame: print "first-frame" once the first frame is
 //                         with the display.
 //   --popup: also show a borderless popup (as menus are) at 500,100 whose
 //            clicks print "popup click X Y" in its own coordinates.
+//   --scroll: after the first frame, scroll the rows down by 23 six times
+//            and back up by 11 (to 127), then print "scrolled" (with
+//            --report-first-frame) and save (with --save).
+//   --origin Y: start scrolled to Y, as a fresh draw of what --scroll
+//            ends at. Either leaves out the frame drawn around the bounds.
 // Clicks print "click X Y" (window coordinates) and select the row.
 
 #include <cmath>
@@ -32,9 +38,10 @@ namespace {
 
 class RowsView : public BView {
 public:
-	RowsView(BRect frame, int rows)
+	RowsView(BRect frame, int rows, bool border)
 		: BView(frame, "rows", B_FOLLOW_ALL_SIDES, B_WILL_DRAW | B_FRAME_EVENTS),
-		fRows(rows)
+		fRows(rows),
+		fBorder(border)
 	{
 		font_height height;
 		GetFontHeight(&height);
@@ -69,8 +76,10 @@ public:
 			DrawString(row % 3 == 0 ? "Hello, attributes \xe2\x80\x93 \xe4\xb8\xad\xe6\x96\x87"
 				: "0x0000002a (42)");
 		}
-		SetHighColor(0, 0, 255);
-		StrokeRect(Bounds());
+		if (fBorder) {
+			SetHighColor(0, 0, 255);
+			StrokeRect(Bounds());
+		}
 	}
 
 	void MouseDown(BPoint where) override
@@ -84,6 +93,7 @@ public:
 
 private:
 	int fRows;
+	bool fBorder;
 	int fSelected = -1;
 	float fRowHeight = 16;
 	float fAscent = 0;
@@ -131,6 +141,8 @@ main(int argc, char** argv)
 	std::string save;
 	bool report = false;
 	bool popup = false;
+	bool scroll = false;
+	float origin = -1;
 	for (int i = 1; i < argc; i++) {
 		if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
 			rows = std::atoi(argv[++i]);
@@ -140,6 +152,10 @@ main(int argc, char** argv)
 			report = true;
 		else if (std::strcmp(argv[i], "--popup") == 0)
 			popup = true;
+		else if (std::strcmp(argv[i], "--scroll") == 0)
+			scroll = true;
+		else if (std::strcmp(argv[i], "--origin") == 0 && i + 1 < argc)
+			origin = static_cast<float>(std::atof(argv[++i]));
 		else {
 			std::fprintf(stderr, "usage: %s [--rows N] [--save FILE] [--report-first-frame]\n",
 				argv[0]);
@@ -153,7 +169,10 @@ main(int argc, char** argv)
 		return 1;
 	}
 	auto* window = new DemoWindow(BRect(40, 50, 439, 349));
-	window->AddChild(new RowsView(window->Bounds(), rows));
+	auto* view = new RowsView(window->Bounds(), rows, !scroll && origin < 0);
+	window->AddChild(view);
+	if (origin >= 0)
+		view->ScrollTo(0, origin);
 	window->Show();
 	BWindow* menu = nullptr;
 	if (popup) {
@@ -170,7 +189,8 @@ main(int argc, char** argv)
 		// (locked, Sync draws and presents in this thread).
 		BMessenger windowMessenger(window);
 		BMessenger menuMessenger(menu);
-		watcher = std::thread([windowMessenger, menuMessenger, window, menu, report, save] {
+		watcher = std::thread([windowMessenger, menuMessenger, window, view, menu, report, save,
+				scroll] {
 			if (!windowMessenger.LockTarget())
 				return;
 			window->Sync();
@@ -183,6 +203,23 @@ main(int argc, char** argv)
 			if (report) {
 				std::printf("first-frame\n");
 				std::fflush(stdout);
+			}
+			if (scroll) {
+				for (int step = 0; step < 7; step++) {
+					if (!windowMessenger.LockTarget())
+						return;
+					view->ScrollBy(0, step < 6 ? 23 : -11);
+					window->UpdateIfNeeded();
+					window->Unlock();
+				}
+				if (!windowMessenger.LockTarget())
+					return;
+				window->Sync();
+				window->Unlock();
+				if (report) {
+					std::printf("scrolled\n");
+					std::fflush(stdout);
+				}
 			}
 			if (!save.empty()) {
 				kserver::FrameBuffer pixels;

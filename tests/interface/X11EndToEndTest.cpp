@@ -109,6 +109,41 @@ TEST_F(X11EndToEndTest, ARealWindowShowsItsTitleAndTheHeadlessPixels)
 }
 
 
+TEST_F(X11EndToEndTest, AScrolledWindowShowsWhatAFreshDrawShows)
+{
+	// The X server moves what stays (XCopyArea) and the shared image moves
+	// with it; the screen must end as a fresh draw at the final offset.
+	std::string fresh = TempPath("fresh.ppm");
+	{
+		Subprocess render;
+		ASSERT_EQ(render.Start({DemoPath(), "--rows", "60", "--origin", "127", "--save", fresh},
+			{"KESTRINE_DISPLAY_BACKEND=headless"}), B_OK);
+		ASSERT_EQ(render.Wait(20000), 0);
+	}
+	Subprocess demo;
+	std::vector<std::string> argv = {DemoPath(), "--rows", "60", "--scroll",
+		"--report-first-frame"};
+	ASSERT_EQ(demo.Start(argv, {"DISPLAY=" + fX.Display(), "KESTRINE_DISPLAY_BACKEND=x11"}),
+		B_OK);
+	std::string line;
+	ASSERT_TRUE(demo.ReadLine(&line));
+	EXPECT_EQ(line, "first-frame");
+	ASSERT_TRUE(demo.ReadLine(&line));
+	EXPECT_EQ(line, "scrolled");
+	std::string window;
+	ASSERT_EQ(fX.Run("xdotool search --sync --classname kestrine | head -n 1", &window, 10), 0);
+	std::string shot = TempPath("scrolled.ppm");
+	ASSERT_EQ(fX.Run("import -depth 8 -window " + Trim(window) + " ppm:" + shot), 0);
+	kserver::FrameBuffer onScreen;
+	kserver::FrameBuffer expected;
+	ASSERT_EQ(ReadPpm(shot, &onScreen), B_OK);
+	ASSERT_EQ(ReadPpm(fresh, &expected), B_OK);
+	EXPECT_EQ(CountDifferentPixels(onScreen, expected), 0);
+	unlink(shot.c_str());
+	unlink(fresh.c_str());
+}
+
+
 TEST_F(X11EndToEndTest, AnXdotoolClickReachesTheView)
 {
 	Subprocess demo;

@@ -68,11 +68,10 @@ SendAsNobody(const std::string& path, const std::vector<uint8>& bytes)
 		int fd = socket(AF_UNIX, SOCK_STREAM, 0);
 		if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
 			_exit(2);
-		// The listener may refuse the peer and close before all is written:
-		// a refusal too, not a signal that ends the child.
-		ssize_t sent = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-		if (sent != static_cast<ssize_t>(bytes.size()) && !(sent < 0
-				&& (errno == EPIPE || errno == ECONNRESET)))
+		// Through once connected: the program may hang up on this peer
+		// before the rest is sent, which must not kill the child.
+		if (send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())
+			&& errno != EPIPE && errno != ECONNRESET)
 			_exit(3);
 		_exit(0);
 	}
@@ -207,11 +206,12 @@ TEST_F(SingleLaunchTest, AnUnsafeDirectoryMeansNoSingleLaunch)
 TEST_F(SingleLaunchTest, WhatIsNotARequestFromThisUserIsIgnored)
 {
 	Watchdog watchdog{seconds(60)};
+	// Short, for the stalled peer below; the listener takes it when made.
+	setenv("KESTRINE_LAUNCH_TIMEOUT_MS", "300", 1);
 	RecordingApp app;
 	ASSERT_EQ(app.InitCheck(), B_OK);
 	const std::string socketPath = SocketPath();
 	const std::vector<uint8> valid = Request({File("first")});
-	setenv("KESTRINE_LAUNCH_TIMEOUT_MS", "300", 1);
 
 	BMessage otherCode('Oth1');
 	otherCode.AddString("path", File("first").c_str());

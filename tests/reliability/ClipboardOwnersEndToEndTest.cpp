@@ -1,8 +1,9 @@
 // The real binary while other programs put bad data on the clipboard: an
-// owner that quits in the middle of the INCR transfer the program's probe
-// started, garbage under the private target, and tens of megabytes of it.
-// Paste stays off (Ctrl+V brings no alert and writes nothing), the program
-// keeps answering, and the next good attributes from xclip paste.
+// owner that quits in the middle of the INCR transfer a paste started,
+// garbage under the private target, and tens of megabytes of it. Such an
+// owner offers the private target, so Paste is on; Ctrl+V is answered by
+// the paste's error and writes nothing, the program keeps answering, and
+// the next good attributes from xclip paste.
 
 #include <fstream>
 #include <random>
@@ -80,7 +81,6 @@ protected:
 	{
 		const std::string bytes(300, 'g');
 		OfferWithXclip(Flattened({{name, bytes}}));
-		std::this_thread::sleep_for(kProbe);
 		EXPECT_TRUE(Eventually([&] {
 			Type(window, "ctrl+v");
 			return Eventually([&] { return TypedAttributes(path).contains(name); }, 5s);
@@ -89,24 +89,25 @@ protected:
 		EXPECT_TRUE(Windows("PasteExists").empty());
 	}
 
-	// Ctrl+V with Paste off: no alert ("Nothing to paste.") comes and the
+	// Ctrl+V on bad data: the paste's error comes, is dismissed, and the
 	// node stays as it was.
-	void ExpectPasteOff(const std::string& window, const std::string& path)
+	void ExpectPasteRefused(const std::string& window, const std::string& path)
 	{
 		const auto before = TypedAttributes(path);
-		EXPECT_EQ(Type(window, "ctrl+v"), 0);
-		std::this_thread::sleep_for(1s);
-		EXPECT_TRUE(Windows("Error").empty()) << "Paste was on";
-		EXPECT_TRUE(Windows("PasteExists").empty()) << "Paste was on";
+		// Again until Paste is on: the probe of the new owner may not have
+		// been answered yet.
+		std::string error;
+		EXPECT_TRUE(Eventually([&] {
+			Type(window, "ctrl+v");
+			error = WaitForWindow("Error", 10s);
+			return !error.empty();
+		}, 40s));
+		ASSERT_FALSE(error.empty()) << "bad data brought no error";
+		EXPECT_EQ(Type(error, "Return"), 0);
+		EXPECT_TRUE(Eventually([&] { return Windows("Error").empty(); }));
+		EXPECT_TRUE(Windows("PasteExists").empty());
 		EXPECT_EQ(TypedAttributes(path), before);
 	}
-
-	// What the program's probe of a new owner takes at most, nothing here
-	// being slow: the fetch of a small payload, or of 24 MB from xclip.
-	static constexpr std::chrono::milliseconds kProbe{2000};
-	// A fetch whose owner went quiet (gone mid-transfer) ends at its step
-	// deadline, 2 s after the last chunk.
-	static constexpr std::chrono::milliseconds kStalledFetch{3000};
 
 	Subprocess fXclip;
 };
@@ -114,7 +115,7 @@ protected:
 }	// namespace
 
 
-TEST_F(ClipboardOwnersEndToEndTest, BadClipboardsLeavePasteOffAndTheNextGoodOnePastes)
+TEST_F(ClipboardOwnersEndToEndTest, BadClipboardsAreAnsweredByThePasteErrorAndTheNextGoodOnePastes)
 {
 	IgnoreXErrors();
 	std::string path = Node("node");
@@ -127,23 +128,19 @@ TEST_F(ClipboardOwnersEndToEndTest, BadClipboardsLeavePasteOffAndTheNextGoodOneP
 
 	PasteGood(window, path, "good1");
 	{
-		// The probe of the change starts the transfer; the owner quits in it.
+		// The paste starts the transfer; the owner quits in it.
 		HalfwayOwner owner;
 		ASSERT_EQ(owner.Start(fX.Display(), Flattened({{"big", std::string(1 << 20, 'b')}}), 2),
 			B_OK);
-		ASSERT_TRUE(Eventually([&] { return owner.Vanished(); }, 15s))
-			<< "the program never fetched the data";
-		std::this_thread::sleep_for(kStalledFetch);
-		ExpectPasteOff(window, path);
+		ExpectPasteRefused(window, path);
+		EXPECT_TRUE(owner.Vanished()) << "the paste never fetched the data";
 	}
 	PasteGood(window, path, "good2");
 	OfferWithXclip(RandomBytes(4096, 1));
-	std::this_thread::sleep_for(kProbe);
-	ExpectPasteOff(window, path);
+	ExpectPasteRefused(window, path);
 	PasteGood(window, path, "good3");
 	OfferWithXclip(RandomBytes(24 << 20, 2));
-	std::this_thread::sleep_for(kProbe);
-	ExpectPasteOff(window, path);
+	ExpectPasteRefused(window, path);
 
 	// Still answering, and nothing of the bad data arrived.
 	PasteGood(window, path, "good4");

@@ -163,7 +163,9 @@ TEST_F(NodeChangesTest, AnAttributeResizedWhileBeingReadNeverShowsForeignBytes)
 
 	int seenShort = 0;
 	int seenLong = 0;
-	for (int round = 0; round < 300; round++) {
+	// At least 300 reads, and on until the writer has rewritten the value
+	// 300 times too, however the two threads are scheduled (bounded).
+	for (int round = 0; round < 300 || (rewrites.load() <= 300 && round < 1000000); round++) {
 		window->Lock();
 		window->Refresh();
 		window->Unlock();

@@ -263,4 +263,48 @@ ThrashingOwner::_Run()
 	}
 }
 
+
+
+status_t
+SilentReclaimer::Start(const std::string& display, std::chrono::milliseconds period)
+{
+	fPeriod = period;
+	fDisplay = XOpenDisplay(display.c_str());
+	if (fDisplay == nullptr)
+		return B_ERROR;
+	fWindow = XCreateSimpleWindow(fDisplay, DefaultRootWindow(fDisplay), 0, 0, 1, 1, 0, 0, 0);
+	fThread = std::thread([this] { _Run(); });
+	return B_OK;
+}
+
+
+void
+SilentReclaimer::Stop()
+{
+	fQuit = true;
+	if (fThread.joinable())
+		fThread.join();
+	if (fDisplay != nullptr)
+		XCloseDisplay(fDisplay);
+	fDisplay = nullptr;
+}
+
+
+void
+SilentReclaimer::_Run()
+{
+	auto nextClaim = std::chrono::steady_clock::now();
+	while (!fQuit) {
+		auto now = std::chrono::steady_clock::now();
+		if (now >= nextClaim) {
+			Claim(fDisplay, fWindow);
+			fClaims++;
+			nextClaim = now + fPeriod;
+		}
+		// Requests are read and left unanswered.
+		XEvent event;
+		NextEvent(fDisplay, 10, &event);
+	}
+}
+
 }	// namespace reliability_test

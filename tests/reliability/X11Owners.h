@@ -8,9 +8,12 @@
 // - ThrashingOwner takes the clipboard again and again, alternating
 //   between attribute data under the private target and plain text, and
 //   answers every request about what it holds at that moment; after the
-//   last change it keeps serving attribute data until stopped.
+//   last change it keeps serving attribute data until stopped;
+// - SilentReclaimer takes the clipboard again every period and never
+//   answers a request.
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -67,6 +70,26 @@ private:
 	std::thread fThread;
 	std::atomic<bool> fQuit{false};
 	std::atomic<bool> fDone{false};
+};
+
+class SilentReclaimer {
+public:
+	~SilentReclaimer() { Stop(); }
+
+	status_t Start(const std::string& display, std::chrono::milliseconds period);
+	// How many times it has taken the clipboard so far.
+	int Claims() const { return fClaims.load(); }
+	void Stop();
+
+private:
+	void _Run();
+
+	Display* fDisplay = nullptr;
+	unsigned long fWindow = 0;
+	std::chrono::milliseconds fPeriod{0};
+	std::thread fThread;
+	std::atomic<bool> fQuit{false};
+	std::atomic<int> fClaims{0};
 };
 
 }	// namespace reliability_test
