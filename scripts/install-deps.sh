@@ -8,10 +8,10 @@ packages=(
 	# build
 	cmake ninja-build g++ pkg-config
 	libx11-dev libxext-dev libxfixes-dev libxkbcommon-dev
-	libfreetype-dev libfontconfig-dev libxft-dev libxtst-dev
-	fonts-dejavu-core fonts-wqy-microhei
+	libfreetype-dev libfontconfig-dev libxft-dev libxtst-dev libharfbuzz-dev libfribidi-dev
+	fonts-dejavu-core fonts-wqy-microhei fonts-noto-color-emoji
 	# tests, benchmarks, fuzzing
-	libgtest-dev libgmock-dev libbenchmark-dev
+	libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
 	clang libclang-rt-14-dev valgrind python3
 	attr xvfb xdotool xclip x11-utils x11-apps x11-xserver-utils
 	imagemagick wmctrl openbox btrfs-progs

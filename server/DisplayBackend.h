@@ -80,6 +80,10 @@ public:
 	virtual void Show(WindowId window) = 0;
 	virtual void Hide(WindowId window) = 0;
 	virtual void Activate(WindowId window) = 0;
+	// What the window manager is told changed after creation: the window
+	// a dialog belongs to (0: none), and the traits (close box and so on).
+	virtual void SetTransientFor(WindowId, WindowId) {}
+	virtual void SetTraits(WindowId, uint32_t) {}
 	// Copies area of frame before it returns; shows it if the window is
 	// mapped (otherwise, with kKeepsLastFrame, keeps it for the map).
 	virtual void Blit(WindowId window, const FrameBuffer& frame, const ClipRegion& area) = 0;

@@ -80,7 +80,7 @@ struct DisplayEvent {
 	float wheelX = 0;			// wheel steps, positive right / down
 	float wheelY = 0;
 	std::string bytes;			// UTF-8 of a key, or a key byte above
-	int32_t key = 0;			// the hardware key code
+	int32_t key = 0;			// the kit's key code (position on the keyboard)
 	uint32_t rawChar = 0;		// the key's character without modifiers
 	bool repeat = false;
 	UnitRect frame;				// Resized, Moved

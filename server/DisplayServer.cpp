@@ -297,6 +297,7 @@ DisplayServer::CreateWindow(const WindowSpec& windowSpec, WindowClient* client)
 		entry->state.frame = windowSpec.frame;
 		entry->state.kind = windowSpec.kind;
 		entry->state.traits = windowSpec.traits;
+		entry->state.transientFor = windowSpec.transientFor;
 		fWindows.emplace(id, std::move(entry));
 		fStacking.push_back(id);
 	}
@@ -414,6 +415,40 @@ DisplayServer::Activate(WindowId window)
 	_Enqueue([this, window] {
 		if (!fBackendLost)
 			fBackend->Activate(window);
+	});
+}
+
+
+void
+DisplayServer::SetTransientFor(WindowId window, WindowId parent)
+{
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		auto found = fWindows.find(window);
+		if (found == fWindows.end() || parent == window)
+			return;
+		found->second->state.transientFor = parent;
+	}
+	_Enqueue([this, window, parent] {
+		if (!fBackendLost)
+			fBackend->SetTransientFor(window, parent);
+	});
+}
+
+
+void
+DisplayServer::SetTraits(WindowId window, uint32_t traits)
+{
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		auto found = fWindows.find(window);
+		if (found == fWindows.end())
+			return;
+		found->second->state.traits = traits;
+	}
+	_Enqueue([this, window, traits] {
+		if (!fBackendLost)
+			fBackend->SetTraits(window, traits);
 	});
 }
 

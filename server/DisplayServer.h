@@ -38,6 +38,7 @@ struct WindowState {
 	UnitRect frame;
 	WindowKind kind = WindowKind::Normal;
 	uint32_t traits = 0;
+	WindowId transientFor = 0;
 	bool visible = false;
 	bool active = false;
 	int64_t framesPresented = 0;
@@ -96,6 +97,10 @@ public:
 	void Show(WindowId window);
 	void Hide(WindowId window);
 	void Activate(WindowId window);
+	// Before Show, for the window manager's sake: the window a dialog
+	// belongs to (0: none), and traits changed after creation.
+	void SetTransientFor(WindowId window, WindowId parent);
+	void SetTraits(WindowId window, uint32_t traits);
 	// Takes the pixels of dirty from frame; the frame's size is the
 	// window's size in device pixels. With a backend that keeps frames
 	// (kKeepsLastFrame) it waits, bounded, until the server thread has

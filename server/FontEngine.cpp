@@ -1,5 +1,7 @@
 #include "FontEngine.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +9,10 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <hb-ft.h>
+#include <hb.h>
 
+#include "BidiRuns.h"
 #include "Utf8.h"
 
 namespace kserver {
@@ -17,12 +22,32 @@ struct FontEngine::Face {
 	std::string file;
 	int index = 0;
 	int32_t size64 = 0;
+	hb_font_t* shaper = nullptr;
+	int32_t shaperSize64 = -1;
+	// A colour font of fixed sizes (emoji): drawn from its nearest strike,
+	// scaled.
+	bool color = false;
+	int32_t strike64 = 0;
 
 	~Face()
 	{
+		if (shaper != nullptr)
+			hb_font_destroy(shaper);
 		if (face != nullptr)
 			FT_Done_Face(face);
 	}
+};
+
+
+struct FontEngine::Pen {
+	int64_t x64 = 0;
+	int64_t stop64 = INT64_MAX;
+	int32_t baseline = 0;
+	int32_t clipLeft = 0;
+	int32_t clipRight = 0;
+	std::vector<GlyphPlacement>* placements = nullptr;	// nullptr: measuring
+	uint64_t count = 0;		// code points laid out
+	size_t consumed = 0;	// bytes laid out
 };
 
 struct FontEngine::Font {
@@ -31,9 +56,15 @@ struct FontEngine::Font {
 	int32_t face = -1;
 	// Code point -> face that has it, or -1 when none has.
 	std::unordered_map<uint32_t, int32_t> fallback;
+	// Fontconfig's faces for the request, best first, taken once: the face
+	// for a character depends on the font alone, not on what was drawn.
+	FcFontSet* fallbacks = nullptr;
+	bool fallbacksSorted = false;
 
 	~Font()
 	{
+		if (fallbacks != nullptr)
+			FcFontSetDestroy(fallbacks);
 		if (request != nullptr)
 			FcPatternDestroy(request);
 	}
@@ -43,8 +74,8 @@ struct FontEngine::SizedFont {
 	int32_t font = 0;
 	int32_t size64 = 0;
 	FontMetrics metrics;
-	const Glyph* ascii[128] = {};
-	std::unordered_map<uint32_t, const Glyph*> others;
+	// (face << 32 | glyph index) -> glyph.
+	std::unordered_map<uint64_t, const Glyph*> glyphs;
 	std::vector<std::unique_ptr<Glyph>> storage;
 };
 
@@ -84,6 +115,9 @@ FontEngine::_ReleaseFontconfig()
 		if (font->request != nullptr)
 			FcPatternDestroy(font->request);
 		font->request = nullptr;
+		if (font->fallbacks != nullptr)
+			FcFontSetDestroy(font->fallbacks);
+		font->fallbacks = nullptr;
 	}
 	fFontconfigReady = false;
 	FcFini();
@@ -92,6 +126,8 @@ FontEngine::_ReleaseFontconfig()
 
 FontEngine::~FontEngine()
 {
+	if (fBuffer != nullptr)
+		hb_buffer_destroy(static_cast<hb_buffer_t*>(fBuffer));
 	fSized.clear();
 	fFonts.clear();
 	fFaces.clear();
@@ -184,19 +220,9 @@ FontEngine::Advance(int32_t font, float pixelSize, const char* text, size_t leng
 	SizedFont* sized = _Sized(font, pixelSize);
 	if (sized == nullptr || text == nullptr)
 		return 0;
-	int64_t advance = 0;
-	const char* end = text + length;
-	while (text < end) {
-		auto byte = static_cast<uint8_t>(*text);
-		const Glyph* glyph;
-		if (byte < 0x80 && sized->ascii[byte] != nullptr) {
-			glyph = sized->ascii[byte];
-			text++;
-		} else
-			glyph = _Glyph(*sized, DecodeUtf8(text, end));
-		advance += glyph->advance;
-	}
-	return advance / 64.0f;
+	Pen pen;
+	_LayOut(*sized, text, length, pen);
+	return pen.x64 / 64.0f;
 }
 
 
@@ -211,33 +237,187 @@ FontEngine::Layout(int32_t font, float pixelSize, const char* text, size_t lengt
 	if (sized == nullptr || text == nullptr)
 		return run;
 
+	Pen pen;
 	int64_t origin64 = std::llround(originX * 64.0);
-	int64_t pen64 = origin64;
-	int64_t stop64 = (int64_t(clipRight) + int64_t(std::ceil(pixelSize)) + 1) * 64;
-	int32_t y = static_cast<int32_t>(std::lround(baseline));
-	const char* start = text;
-	const char* end = text + length;
-	uint64_t count = 0;
-	while (text < end && pen64 <= stop64) {
-		auto byte = static_cast<uint8_t>(*text);
-		const Glyph* glyph;
-		if (byte < 0x80 && sized->ascii[byte] != nullptr) {
-			glyph = sized->ascii[byte];
-			text++;
-		} else
-			glyph = _Glyph(*sized, DecodeUtf8(text, end));
-		count++;
-		if (glyph->width > 0) {
-			int32_t x = static_cast<int32_t>((pen64 + 32) >> 6) + glyph->left;
-			if (x < clipRight && x + glyph->width > clipLeft)
-				placements.push_back(GlyphPlacement{glyph, x, y - glyph->top});
-		}
-		pen64 += glyph->advance;
-	}
-	fLaidOut.fetch_add(count, std::memory_order_relaxed);
-	run.advance = (pen64 - origin64) / 64.0f;
-	run.consumed = static_cast<size_t>(text - start);
+	pen.x64 = origin64;
+	pen.stop64 = (int64_t(clipRight) + int64_t(std::ceil(pixelSize)) + 1) * 64;
+	pen.baseline = static_cast<int32_t>(std::lround(baseline));
+	pen.clipLeft = clipLeft;
+	pen.clipRight = clipRight;
+	pen.placements = &placements;
+	_LayOut(*sized, text, length, pen);
+	fLaidOut.fetch_add(pen.count, std::memory_order_relaxed);
+	run.advance = (pen.x64 - origin64) / 64.0f;
+	run.consumed = pen.consumed;
 	return run;
+}
+
+
+std::string
+FontEngine::FaceFile(int32_t font, uint32_t codePoint)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	if (font < 0 || font >= static_cast<int32_t>(fFonts.size()))
+		return std::string();
+	int32_t face = _FaceFor(*fFonts[font], codePoint);
+	if (FT_Get_Char_Index(fFaces[face]->face, codePoint) == 0)
+		return std::string();
+	return fFaces[face]->file;
+}
+
+
+namespace {
+
+// Characters that belong to the cluster before them and so to its face:
+// marks, joiners, variation selectors, emoji modifiers and tags.
+bool
+ContinuesCluster(uint32_t codePoint)
+{
+	if (codePoint < 0x300)
+		return false;
+	if (codePoint == 0x200c || codePoint == 0x200d || (codePoint >= 0xfe00 && codePoint <= 0xfe0f)
+		|| (codePoint >= 0x1f3fb && codePoint <= 0x1f3ff)
+		|| (codePoint >= 0xe0020 && codePoint <= 0xe007f))
+		return true;
+	switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), codePoint)) {
+		case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+		case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+		case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+			return true;
+		default:
+			return false;
+	}
+}
+
+}	// namespace
+
+
+void
+FontEngine::_LayOut(SizedFont& sized, const char* text, size_t length, Pen& pen)
+{
+	const char* end = text + length;
+	// Bytes below 0xd6 start no character from U+0590 on.
+	bool bidi = false;
+	for (const char* scan = text; scan < end && !bidi;) {
+		if (static_cast<uint8_t>(*scan) < 0xd6) {
+			scan++;
+			continue;
+		}
+		bidi = IsRightToLeft(DecodeUtf8(scan, end));
+	}
+
+	std::vector<uint32_t>& codePoints = fCodePoints;
+	if (bidi) {
+		codePoints.clear();
+		for (const char* at = text; at < end;)
+			codePoints.push_back(DecodeUtf8(at, end));
+		for (const BidiRun& run : VisualRuns(codePoints))
+			_Shape(sized, codePoints.data() + run.start, run.length, run.rightToLeft, pen);
+		pen.consumed = length;
+		return;
+	}
+
+	// Pieces that end after a space, or after a bounded count of
+	// characters, never inside a cluster: shaping stops with the pen.
+	const char* at = text;
+	while (at < end && pen.x64 <= pen.stop64) {
+		codePoints.clear();
+		while (at < end) {
+			uint32_t codePoint = DecodeUtf8(at, end);
+			codePoints.push_back(codePoint);
+			if (codePoints.size() >= 16 && codePoint == ' ')
+				break;
+			if (codePoints.size() >= 64 && at < end) {
+				const char* next = at;
+				if (!ContinuesCluster(DecodeUtf8(next, end)) || codePoints.size() >= 256)
+					break;
+			}
+		}
+		_Shape(sized, codePoints.data(), codePoints.size(), false, pen);
+	}
+	pen.consumed = static_cast<size_t>(at - text);
+}
+
+
+void
+FontEngine::_Shape(SizedFont& sized, const uint32_t* text, size_t length, bool rightToLeft,
+	Pen& pen)
+{
+	if (length == 0)
+		return;
+	Font& font = *fFonts[sized.font];
+	struct Segment {
+		size_t start;
+		int32_t face;
+	};
+	std::vector<Segment> segments;
+	for (size_t i = 0; i < length; i++) {
+		int32_t face;
+		if (!segments.empty() && ContinuesCluster(text[i])
+			&& (text[i] == 0x200d || text[i] == 0x200c
+				|| FT_Get_Char_Index(fFaces[segments.back().face]->face, text[i]) != 0))
+			face = segments.back().face;
+		else
+			face = _FaceFor(font, text[i]);
+		if (segments.empty() || segments.back().face != face)
+			segments.push_back(Segment{i, face});
+	}
+
+	if (fBuffer == nullptr)
+		fBuffer = hb_buffer_create();
+	auto* buffer = static_cast<hb_buffer_t*>(fBuffer);
+	for (size_t s = 0; s < segments.size(); s++) {
+		// Right to left, the last segment is leftmost.
+		size_t index = rightToLeft ? segments.size() - 1 - s : s;
+		size_t start = segments[index].start;
+		size_t stop = index + 1 < segments.size() ? segments[index + 1].start : length;
+		Face& face = *fFaces[segments[index].face];
+		auto* shaper = static_cast<hb_font_t*>(_HarfBuzzFont(face, sized.size64));
+		if (shaper == nullptr)
+			continue;
+		hb_buffer_reset(buffer);
+		hb_buffer_add_utf32(buffer, text, static_cast<int>(length), static_cast<unsigned>(start),
+			static_cast<int>(stop - start));
+		hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+		hb_buffer_guess_segment_properties(buffer);
+		hb_shape(shaper, buffer, nullptr, 0);
+		unsigned count = 0;
+		hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+		hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+		double scale = face.color && face.strike64 > 0 ? double(sized.size64) / face.strike64 : 1;
+		for (unsigned g = 0; g < count; g++) {
+			const Glyph* glyph = _Glyph(sized, segments[index].face, infos[g].codepoint);
+			if (pen.placements != nullptr && glyph->width > 0) {
+				int64_t x64 = pen.x64 + std::llround(positions[g].x_offset * scale);
+				int64_t y64 = std::llround(positions[g].y_offset * scale);
+				int32_t x = static_cast<int32_t>((x64 + 32) >> 6) + glyph->left;
+				int32_t y = pen.baseline - static_cast<int32_t>((y64 + 32) >> 6) - glyph->top;
+				if (x < pen.clipRight && x + glyph->width > pen.clipLeft)
+					pen.placements->push_back(GlyphPlacement{glyph, x, y});
+			}
+			pen.x64 += std::llround(positions[g].x_advance * scale);
+		}
+	}
+	pen.count += length;
+}
+
+
+void*
+FontEngine::_HarfBuzzFont(Face& face, int32_t size64)
+{
+	if (!_SetSize(face, size64))
+		return nullptr;
+	if (face.shaper == nullptr) {
+		face.shaper = hb_ft_font_create_referenced(face.face);
+		// The advances of the glyphs as they are rendered.
+		hb_ft_font_set_load_flags(face.shaper, face.color ? FT_LOAD_COLOR
+			: FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP);
+		face.shaperSize64 = face.size64;
+	} else if (face.shaperSize64 != face.size64) {
+		hb_ft_font_changed(face.shaper);
+		face.shaperSize64 = face.size64;
+	}
+	return face.shaper;
 }
 
 
@@ -275,33 +455,81 @@ FontEngine::_Sized(int32_t font, float pixelSize)
 	}
 	SizedFont* result = sized.get();
 	fSized.emplace(key, std::move(sized));
-	for (uint32_t c = 0x20; c < 0x7f; c++)
-		_Glyph(*result, c);
 	return result;
 }
 
 
-const Glyph*
-FontEngine::_Glyph(SizedFont& sized, uint32_t codePoint)
+namespace {
+
+// A colour bitmap (premultiplied BGRA) scaled by scale with a box filter.
+void
+ScaleColorBitmap(const FT_Bitmap& bitmap, double scale, Glyph& glyph)
 {
-	if (codePoint < 0x80 && sized.ascii[codePoint] != nullptr)
-		return sized.ascii[codePoint];
-	auto found = sized.others.find(codePoint);
-	if (found != sized.others.end())
+	int32_t width = std::max(1, static_cast<int32_t>(std::ceil(bitmap.width * scale)));
+	int32_t height = std::max(1, static_cast<int32_t>(std::ceil(bitmap.rows * scale)));
+	glyph.width = width;
+	glyph.height = height;
+	glyph.color = std::make_unique<uint32_t[]>(size_t(width) * height);
+	for (int32_t y = 0; y < height; y++) {
+		int32_t top = static_cast<int32_t>(y / scale);
+		int32_t bottom = std::clamp(static_cast<int32_t>(std::ceil((y + 1) / scale)), top + 1,
+			static_cast<int32_t>(bitmap.rows));
+		for (int32_t x = 0; x < width; x++) {
+			int32_t left = static_cast<int32_t>(x / scale);
+			int32_t right = std::clamp(static_cast<int32_t>(std::ceil((x + 1) / scale)), left + 1,
+				static_cast<int32_t>(bitmap.width));
+			uint32_t sum[4] = {};
+			uint32_t samples = 0;
+			for (int32_t sy = top; sy < bottom && sy < static_cast<int32_t>(bitmap.rows); sy++) {
+				const uint8_t* row = bitmap.buffer + ptrdiff_t(sy) * bitmap.pitch;
+				for (int32_t sx = left; sx < right; sx++) {
+					for (int c = 0; c < 4; c++)
+						sum[c] += row[sx * 4 + c];
+					samples++;
+				}
+			}
+			if (samples == 0)
+				continue;
+			uint32_t b = sum[0] / samples;
+			uint32_t g = sum[1] / samples;
+			uint32_t r = sum[2] / samples;
+			uint32_t a = sum[3] / samples;
+			glyph.color[size_t(y) * width + x] = a << 24 | r << 16 | g << 8 | b;
+		}
+	}
+}
+
+}	// namespace
+
+
+const Glyph*
+FontEngine::_Glyph(SizedFont& sized, int32_t faceIndex, uint32_t glyphIndex)
+{
+	uint64_t key = (uint64_t(uint32_t(faceIndex)) << 32) | glyphIndex;
+	auto found = sized.glyphs.find(key);
+	if (found != sized.glyphs.end())
 		return found->second;
 
 	auto glyph = std::make_unique<Glyph>();
-	Font& font = *fFonts[sized.font];
-	uint32_t glyphIndex = 0;
-	int32_t faceIndex = _FaceFor(font, codePoint, &glyphIndex);
 	Face& face = *fFaces[faceIndex];
-	// Outlines only: embedded bitmaps may be monochrome or colour, which
-	// the coverage blender does not take.
-	if (_SetSize(face, sized.size64)
+	if (face.color) {
+		if (_SetSize(face, sized.size64) && face.strike64 > 0
+			&& FT_Load_Glyph(face.face, glyphIndex, FT_LOAD_COLOR) == 0) {
+			FT_GlyphSlot slot = face.face->glyph;
+			const FT_Bitmap& bitmap = slot->bitmap;
+			if (bitmap.pixel_mode == FT_PIXEL_MODE_BGRA && bitmap.width > 0 && bitmap.rows > 0) {
+				double scale = double(sized.size64) / face.strike64;
+				ScaleColorBitmap(bitmap, scale, *glyph);
+				glyph->left = static_cast<int32_t>(std::lround(slot->bitmap_left * scale));
+				glyph->top = static_cast<int32_t>(std::lround(slot->bitmap_top * scale));
+			}
+		}
+	} else if (_SetSize(face, sized.size64)
 		&& FT_Load_Glyph(face.face, glyphIndex,
 			FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) == 0) {
+		// Outlines only: embedded bitmaps may be monochrome, which the
+		// coverage blender does not take.
 		FT_GlyphSlot slot = face.face->glyph;
-		glyph->advance = static_cast<int32_t>(slot->advance.x);
 		const FT_Bitmap& bitmap = slot->bitmap;
 		if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.width > 0 && bitmap.rows > 0) {
 			glyph->left = slot->bitmap_left;
@@ -317,68 +545,92 @@ FontEngine::_Glyph(SizedFont& sized, uint32_t codePoint)
 	}
 	const Glyph* result = glyph.get();
 	sized.storage.push_back(std::move(glyph));
-	if (codePoint < 0x80)
-		sized.ascii[codePoint] = result;
-	else
-		sized.others.emplace(codePoint, result);
+	sized.glyphs.emplace(key, result);
 	return result;
 }
 
 
-int32_t
-FontEngine::_FaceFor(Font& font, uint32_t codePoint, uint32_t* glyphIndex)
+namespace {
+
+// Characters shown as emoji unless asked otherwise (the blocks of
+// pictographs, emoticons, transport and flags): a colour face comes first.
+bool
+PrefersColor(uint32_t codePoint)
 {
-	*glyphIndex = FT_Get_Char_Index(fFaces[font.face]->face, codePoint);
-	if (*glyphIndex != 0)
-		return font.face;
+	return (codePoint >= 0x1f300 && codePoint <= 0x1f64f)
+		|| (codePoint >= 0x1f680 && codePoint <= 0x1f6ff)
+		|| (codePoint >= 0x1f900 && codePoint <= 0x1f9ff)
+		|| (codePoint >= 0x1fa70 && codePoint <= 0x1faff)
+		|| (codePoint >= 0x1f1e6 && codePoint <= 0x1f1ff);
+}
 
+}	// namespace
+
+
+int32_t
+FontEngine::_FaceFor(Font& font, uint32_t codePoint)
+{
+	bool color = PrefersColor(codePoint);
+	bool own = FT_Get_Char_Index(fFaces[font.face]->face, codePoint) != 0;
+	if (own && (!color || fFaces[font.face]->color))
+		return font.face;
 	auto known = font.fallback.find(codePoint);
-	if (known != font.fallback.end()) {
-		if (known->second < 0)
-			return font.face;
-		*glyphIndex = FT_Get_Char_Index(fFaces[known->second]->face, codePoint);
-		return known->second;
-	}
+	if (known != font.fallback.end())
+		return known->second >= 0 ? known->second : font.face;
 
-	int32_t chosen = -1;
-	for (int32_t i = 0; i < static_cast<int32_t>(fFaces.size()) && chosen < 0; i++) {
-		if (FT_Get_Char_Index(fFaces[i]->face, codePoint) != 0)
-			chosen = i;
-	}
-	if (chosen < 0 && fFontconfigReady && font.request != nullptr) {
-		FcPattern* pattern = FcPatternDuplicate(font.request);
-		FcCharSet* charset = FcCharSetCreate();
-		FcCharSetAddChar(charset, codePoint);
-		FcPatternAddCharSet(pattern, FC_CHARSET, charset);
-		FcCharSetDestroy(charset);
-		FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-		FcDefaultSubstitute(pattern);
-		FcResult result = FcResultNoMatch;
-		FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-		FcPatternDestroy(pattern);
-		if (match != nullptr) {
-			FcCharSet* has = nullptr;
-			FcChar8* file = nullptr;
-			int index = 0;
-			if (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch
-				&& FcCharSetHasChar(has, codePoint)
-				&& FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-				FcPatternGetInteger(match, FC_INDEX, 0, &index);
-				int32_t face = _LoadFace(reinterpret_cast<const char*>(file), index);
-				if (face >= 0 && FT_Get_Char_Index(fFaces[face]->face, codePoint) != 0)
-					chosen = face;
-			}
-			FcPatternDestroy(match);
-		}
-	}
+	// Emoji from a colour face first, then the font's own face, then any.
+	int32_t chosen = color ? _FallbackWith(font, codePoint, true) : -1;
+	if (chosen < 0 && own)
+		chosen = font.face;
+	if (chosen < 0)
+		chosen = _FallbackWith(font, codePoint, false);
+	// No face has it: the primary face's missing-glyph box.
 	font.fallback.emplace(codePoint, chosen);
-	if (chosen < 0) {
-		// No face has it: the primary face's missing-glyph box.
-		*glyphIndex = 0;
-		return font.face;
+	return chosen >= 0 ? chosen : font.face;
+}
+
+
+int32_t
+FontEngine::_FallbackWith(Font& font, uint32_t codePoint, bool colorOnly)
+{
+	if (!font.fallbacksSorted)
+		_SortFallbacks(font);
+	if (font.fallbacks == nullptr || !fFontconfigReady)
+		return -1;
+	for (int i = 0; i < font.fallbacks->nfont; i++) {
+		FcPattern* candidate = font.fallbacks->fonts[i];
+		FcCharSet* has = nullptr;
+		FcChar8* file = nullptr;
+		FcBool isColor = FcFalse;
+		int index = 0;
+		if (colorOnly && (FcPatternGetBool(candidate, FC_COLOR, 0, &isColor) != FcResultMatch
+				|| !isColor))
+			continue;
+		if (FcPatternGetCharSet(candidate, FC_CHARSET, 0, &has) != FcResultMatch
+			|| !FcCharSetHasChar(has, codePoint)
+			|| FcPatternGetString(candidate, FC_FILE, 0, &file) != FcResultMatch)
+			continue;
+		FcPatternGetInteger(candidate, FC_INDEX, 0, &index);
+		int32_t face = _LoadFace(reinterpret_cast<const char*>(file), index);
+		if (face >= 0 && FT_Get_Char_Index(fFaces[face]->face, codePoint) != 0)
+			return face;
 	}
-	*glyphIndex = FT_Get_Char_Index(fFaces[chosen]->face, codePoint);
-	return chosen;
+	return -1;
+}
+
+
+void
+FontEngine::_SortFallbacks(Font& font)
+{
+	font.fallbacksSorted = true;
+	if (!fFontconfigReady || font.request == nullptr)
+		return;
+	FcPattern* pattern = FcPatternDuplicate(font.request);
+	FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+	FcDefaultSubstitute(pattern);
+	FcResult result = FcResultNoMatch;
+	font.fallbacks = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+	FcPatternDestroy(pattern);
 }
 
 
@@ -396,6 +648,7 @@ FontEngine::_LoadFace(const std::string& file, int index)
 	entry->face = face;
 	entry->file = file;
 	entry->index = index;
+	entry->color = FT_HAS_COLOR(face) && !FT_IS_SCALABLE(face) && face->num_fixed_sizes > 0;
 	fFaces.push_back(std::move(entry));
 	return static_cast<int32_t>(fFaces.size()) - 1;
 }
@@ -406,6 +659,22 @@ FontEngine::_SetSize(Face& face, int32_t size64)
 {
 	if (face.size64 == size64)
 		return true;
+	if (face.color) {
+		// The smallest strike at least as big, else the biggest.
+		int best = -1;
+		for (int i = 0; i < face.face->num_fixed_sizes; i++) {
+			FT_Pos strike = face.face->available_sizes[i].y_ppem;
+			FT_Pos chosen = best >= 0 ? face.face->available_sizes[best].y_ppem : 0;
+			if (best < 0 || (strike >= size64 && (chosen < size64 || strike < chosen))
+				|| (chosen < size64 && strike > chosen))
+				best = i;
+		}
+		if (best < 0 || FT_Select_Size(face.face, best) != 0)
+			return false;
+		face.strike64 = static_cast<int32_t>(face.face->available_sizes[best].y_ppem);
+		face.size64 = size64;
+		return true;
+	}
 	if (FT_Set_Char_Size(face.face, 0, size64, 72, 72) != 0)
 		return false;
 	face.size64 = size64;

@@ -1,7 +1,10 @@
 #pragma once
 
-// Fonts for every window of the process: fontconfig finds the faces,
-// FreeType renders 8-bit coverage, and one glyph cache serves all windows.
+// Fonts for every window of the process: fontconfig finds the faces (and,
+// once per font, the sorted list of faces to fall back on), HarfBuzz shapes
+// the text (marks, ligatures, kerning, joining scripts), FriBidi puts lines
+// with right-to-left text in visual order, FreeType renders 8-bit coverage
+// (colour for colour fonts' glyphs), and one glyph cache serves all windows.
 //
 // Thread contract: every member may be called from any thread. One mutex
 // guards the faces and the cache; it is taken once per call, never while
@@ -31,8 +34,9 @@ struct Glyph {
 	int32_t top = 0;
 	int32_t width = 0;
 	int32_t height = 0;
-	int32_t advance = 0;	// 26.6 pixels
 	std::unique_ptr<uint8_t[]> coverage;
+	// A colour glyph (emoji): premultiplied 0xAARRGGBB instead of coverage.
+	std::unique_ptr<uint32_t[]> color;
 };
 
 struct GlyphPlacement {
@@ -65,26 +69,39 @@ public:
 	// The advance of text in pixels.
 	float Advance(int32_t font, float pixelSize, const char* text, size_t length);
 	// Lays text out from originX on the baseline and appends the glyphs
-	// that touch columns [clipLeft, clipRight). Stops once the pen has
-	// passed clipRight by more than an em, so the cost of a long string is
-	// what is visible plus the advances before it.
+	// that touch columns [clipLeft, clipRight), left to right on the
+	// screen. Left-to-right text is shaped in pieces that break after
+	// spaces, and layout stops once the pen has passed clipRight by more
+	// than an em, so the cost of a long string is what is visible plus the
+	// advances before it; a line with right-to-left text is laid out whole.
 	TextRun Layout(int32_t font, float pixelSize, const char* text, size_t length,
 		float originX, float baseline, int32_t clipLeft, int32_t clipRight,
 		std::vector<GlyphPlacement>& placements);
 
 	// Characters laid out by Layout since start (for tests of clipping).
 	uint64_t LaidOutCount() const { return fLaidOut.load(std::memory_order_relaxed); }
+	// The file of the face that draws codePoint in font, "" for none.
+	std::string FaceFile(int32_t font, uint32_t codePoint);
 
 private:
 	struct Face;
 	struct Font;
 	struct SizedFont;
 
+	struct Pen;
+
 	SizedFont* _Sized(int32_t font, float pixelSize);
-	const Glyph* _Glyph(SizedFont& sized, uint32_t codePoint);
-	int32_t _FaceFor(Font& font, uint32_t codePoint, uint32_t* glyphIndex);
+	const Glyph* _Glyph(SizedFont& sized, int32_t face, uint32_t glyphIndex);
+	int32_t _FaceFor(Font& font, uint32_t codePoint);
+	// The first face of the font's sorted fallbacks that has codePoint.
+	int32_t _FallbackWith(Font& font, uint32_t codePoint, bool colorOnly);
+	void _SortFallbacks(Font& font);
 	int32_t _LoadFace(const std::string& file, int index);
 	bool _SetSize(Face& face, int32_t size64);
+	void* _HarfBuzzFont(Face& face, int32_t size64);
+	void _Shape(SizedFont& sized, const uint32_t* text, size_t length, bool rightToLeft,
+		Pen& pen);
+	void _LayOut(SizedFont& sized, const char* text, size_t length, Pen& pen);
 	void _ReleaseFontconfig();
 
 	std::mutex fLock;
@@ -95,6 +112,8 @@ private:
 	std::unordered_map<std::string, int32_t> fFontsByPattern;
 	std::unordered_map<uint64_t, std::unique_ptr<SizedFont>> fSized;
 	std::atomic<uint64_t> fLaidOut{0};
+	void* fBuffer = nullptr;	// hb_buffer_t, reused under the lock
+	std::vector<uint32_t> fCodePoints;
 };
 
 }	// namespace kserver

@@ -447,6 +447,30 @@ Painter::_BlendGlyph(const GlyphPlacement& placement, const IntRect& clip)
 	IntRect area = box.Intersect(clip);
 	if (area.IsEmpty())
 		return;
+	if (glyph.color != nullptr) {
+		// Colour glyphs keep their own colours, over what is there.
+		for (int32_t y = area.top; y < area.bottom; y++) {
+			const uint32_t* source = glyph.color.get()
+				+ size_t(y - placement.y) * glyph.width - placement.x;
+			uint32_t* row = fTarget.Row(y);
+			for (int32_t x = area.left; x < area.right; x++) {
+				uint32_t color = source[x];
+				uint32_t a = color >> 24;
+				if (a == 0)
+					continue;
+				uint32_t rest = 255 - a;
+				uint32_t pixel = row[x];
+				uint32_t result = 0;
+				for (int shift = 0; shift <= 16; shift += 8) {
+					uint32_t channel = ((color >> shift) & 0xff)
+						+ (((pixel >> shift) & 0xff) * rest + 127) / 255;
+					result |= std::min<uint32_t>(channel, 255) << shift;
+				}
+				row[x] = result;
+			}
+		}
+		return;
+	}
 	uint32_t high = fHigh.Packed();
 	uint32_t low = fLow.Packed();
 	if (fMode == DrawingMode::Copy || fMode == DrawingMode::Over) {

@@ -58,6 +58,7 @@ BAlert::BAlert(const char* title, const char* text, const char* button1, const c
 	while (count < 3 && labels[count] != nullptr)
 		count++;
 	_Layout(labels, count, width);
+	_PlaceOverParent();
 }
 
 
@@ -152,13 +153,14 @@ BAlert::Go()
 	}
 	std::shared_ptr<Outcome> outcome = fOutcome;
 	BMessenger alert(this);
-	Show();
-	if (Thread() < 0) {
+	_OfferCloseBox();
+	if (Thread() < 0 && Run() < 0) {
 		// No thread for the alert: nobody can answer it.
 		Quit();
 		return -1;
 	}
 	// From here on the alert may delete itself at any moment.
+	Show();
 	BWindow* caller = BPrivate::WindowOfCurrentThread();
 	std::unique_lock<std::mutex> lock(outcome->lock);
 	while (!outcome->changed.wait_for(lock, std::chrono::milliseconds(50),
@@ -187,12 +189,75 @@ status_t
 BAlert::Go(BInvoker* invoker)
 {
 	fInvoker.reset(invoker);
-	Show();
-	if (Thread() < 0) {
+	_OfferCloseBox();
+	if (Thread() < 0 && Run() < 0) {
 		Quit();
 		return B_NO_MORE_THREADS;
 	}
+	// The alert may delete itself once shown.
+	Show();
 	return B_OK;
+}
+
+
+void
+BAlert::_OfferCloseBox()
+{
+	kserver::DisplayServer& server = kserver::DisplayServer::Default();
+	kserver::WindowState state;
+	if (server.GetWindowState(ServerWindow(), &state) != B_OK)
+		return;
+	// The window manager offers a close box only where it has an answer:
+	// the one Esc gives.
+	bool answersClose = CountButtons() == 1
+		|| std::find(fShortcuts.begin(), fShortcuts.end(), char(B_ESCAPE)) != fShortcuts.end();
+	server.SetTraits(ServerWindow(), answersClose
+		? state.traits & ~uint32_t(kserver::kNotClosable) : state.traits | kserver::kNotClosable);
+}
+
+
+void
+BAlert::_PlaceOverParent()
+{
+	// Constructed in the thread that calls Go: the window it belongs to is
+	// known here, and the buttons are where they will be shown.
+	kserver::DisplayServer& server = kserver::DisplayServer::Default();
+	kserver::WindowId self = ServerWindow();
+	kserver::WindowId parent = 0;
+	BWindow* caller = BPrivate::WindowOfCurrentThread();
+	if (caller != nullptr && caller != this)
+		parent = caller->ServerWindow();
+	kserver::WindowState parentState;
+	if (parent == 0 || server.GetWindowState(parent, &parentState) != B_OK
+		|| !parentState.visible) {
+		// Asked from outside a window: the one the user works in, else the
+		// frontmost.
+		parent = 0;
+		std::vector<kserver::WindowId> windows = server.Windows();
+		for (auto id = windows.rbegin(); id != windows.rend(); ++id) {
+			kserver::WindowState candidate;
+			if (*id == self || server.GetWindowState(*id, &candidate) != B_OK
+				|| !candidate.visible || candidate.kind == kserver::WindowKind::Popup)
+				continue;
+			if (candidate.active || parent == 0) {
+				parent = *id;
+				parentState = candidate;
+			}
+			if (candidate.active)
+				break;
+		}
+	}
+	server.SetTransientFor(self, parent);
+	if (parent == 0)
+		return;
+	BRect frame = Frame();
+	const kserver::UnitRect& over = parentState.frame;
+	float left = std::floor(over.left + (over.right - over.left - frame.Width()) / 2);
+	float top = std::floor(over.top + (over.bottom - over.top - frame.Height()) / 2);
+	BRect screen = BPrivate::ScreenFrame();
+	left = std::clamp(left, screen.left, std::max(screen.left, screen.right - frame.Width()));
+	top = std::clamp(top, screen.top, std::max(screen.top, screen.bottom - frame.Height()));
+	MoveTo(left, top);
 }
 
 

@@ -11,7 +11,9 @@
 // characters choose their buttons; Tab moves among the buttons, and Space
 // or Enter chooses the focused one.
 //
-// Go() shows the alert centred on the screen and blocks its caller until a
+// The alert stands centred over the window it belongs to (the window whose
+// thread constructs it, else the active one; on the screen's centre when
+// there is none). Go() shows it and blocks its caller until a
 // button is chosen, then returns the button's index; -1 when the alert was
 // closed without one: quit by someone else, given up because the
 // application is quitting (BApplication::IsQuitting, checked before it is
@@ -82,6 +84,8 @@ private:
 	struct Outcome;
 
 	void _Layout(const char* const labels[], int32 count, button_width width);
+	void _PlaceOverParent();
+	void _OfferCloseBox();
 	void _Choose(int32 index);
 	// The button Esc and the close box choose, or -1.
 	int32 _EscapeButton() const;

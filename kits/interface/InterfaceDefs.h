@@ -186,6 +186,25 @@ enum {
 	B_FUNCTION_KEY = 0x10
 };
 
+// Key codes ("key" of key messages) of keys without bytes of their own.
+enum {
+	B_F1_KEY = 0x02,
+	B_F2_KEY = 0x03,
+	B_F3_KEY = 0x04,
+	B_F4_KEY = 0x05,
+	B_F5_KEY = 0x06,
+	B_F6_KEY = 0x07,
+	B_F7_KEY = 0x08,
+	B_F8_KEY = 0x09,
+	B_F9_KEY = 0x0a,
+	B_F10_KEY = 0x0b,
+	B_F11_KEY = 0x0c,
+	B_F12_KEY = 0x0d,
+	B_PRINT_KEY = 0x0e,
+	B_SCROLL_KEY = 0x0f,
+	B_PAUSE_KEY = 0x10
+};
+
 // MouseMoved transits.
 enum {
 	B_ENTERED_VIEW = 0,

@@ -424,6 +424,21 @@ BTextControl::KeyDown(const char* bytes, int32 numBytes)
 		BControl::KeyDown(bytes, numBytes);
 		return;
 	}
+	// The other usual keys: Ctrl+Insert copies, Shift+Insert pastes,
+	// Shift+Delete cuts.
+	uint32 held = mods & (B_SHIFT_KEY | B_COMMAND_KEY | B_OPTION_KEY | B_CONTROL_KEY);
+	if (numBytes == 1 && bytes[0] == B_INSERT && held == B_COMMAND_KEY) {
+		Copy();
+		return;
+	}
+	if (numBytes == 1 && bytes[0] == B_INSERT && held == B_SHIFT_KEY) {
+		Paste();
+		return;
+	}
+	if (numBytes == 1 && bytes[0] == B_DELETE && held == B_SHIFT_KEY) {
+		Cut();
+		return;
+	}
 	if (mods & B_COMMAND_KEY) {
 		switch (bytes[0] | 0x20) {
 			case 'a':

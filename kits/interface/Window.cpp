@@ -178,7 +178,7 @@ BWindow::_Init(BRect frame, const char* title, window_type type, window_look loo
 		|| feel == B_MODAL_ALL_WINDOW_FEEL || look == B_MODAL_WINDOW_LOOK)
 		windowSpec.kind = kserver::WindowKind::Dialog;
 	else if (feel == B_FLOATING_APP_WINDOW_FEEL || feel == B_FLOATING_SUBSET_WINDOW_FEEL
-		|| feel == B_FLOATING_ALL_WINDOW_FEEL)
+		|| feel == B_FLOATING_ALL_WINDOW_FEEL || look == B_FLOATING_WINDOW_LOOK)
 		windowSpec.kind = kserver::WindowKind::Utility;
 	if (look == B_BORDERED_WINDOW_LOOK)
 		windowSpec.traits |= kserver::kNoBorder;
@@ -342,9 +342,12 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 void
 BWindow::Show()
 {
+	// Asked before posting: once a running window has the message it may
+	// close and delete itself (an answered alert does) before this returns.
+	bool running = Thread() >= 0;
 	if (fShowLevel.fetch_sub(1) == 1)
 		PostMessage(kMsgWindowShow);
-	if (Thread() < 0)
+	if (!running)
 		Run();
 }
 

@@ -15,6 +15,7 @@
 #include <TextControl.h>
 
 #include "PanelItem.h"
+#include "ScreenFrame.h"
 #include "PanelPath.h"
 
 namespace BPrivate {
@@ -70,6 +71,7 @@ PanelWindow::PanelWindow(BFilePanel* panel, const std::string& directory, uint32
 	fDirectory = directory;
 	fSharedDirectory = directory;
 	_BuildViews(multipleSelection);
+	_FitOnScreen();
 }
 
 
@@ -198,13 +200,30 @@ bool
 PanelWindow::_HandleKey(BMessage* message)
 {
 	const char* bytes = message->GetString("bytes", "");
-	if (bytes[0] == '\0' || bytes[1] != '\0')
+	if (bytes[0] == '\0')
 		return false;
 	uint32 modifiers = static_cast<uint32>(message->GetInt32("modifiers", 0));
+	uint32 held = modifiers & (B_COMMAND_KEY | B_OPTION_KEY | B_CONTROL_KEY);
+	bool inList = CurrentFocus() == fList;
+	if (bytes[1] != '\0' || (static_cast<uint8>(bytes[0]) >= 0x20 && bytes[0] != B_DELETE
+			&& held == 0)) {
+		// Typing in the list selects the first entry that starts with what
+		// was typed; a space only within a name.
+		if (!inList || held != 0 || (bytes[0] == ' ' && fTypeAhead.empty()))
+			return false;
+		int64 when = 0;
+		message->FindInt64("when", &when);
+		_TypeAhead(bytes, when);
+		return true;
+	}
 	// Handled here rather than as window shortcuts, which post: keys typed
 	// right after Ctrl+L must already reach the field.
 	uint32 command = 0;
-	if ((modifiers & B_COMMAND_KEY) != 0) {
+	if (held == B_OPTION_KEY && bytes[0] == B_UP_ARROW)
+		command = kMsgParent;
+	else if (held == 0 && bytes[0] == B_BACKSPACE && inList)
+		command = kMsgParent;
+	else if ((modifiers & B_COMMAND_KEY) != 0) {
 		switch (bytes[0] | (bytes[0] >= 'A' && bytes[0] <= 'Z' ? 0x20 : 0)) {
 			case 'l':
 				command = kMsgFocusLocation;
@@ -230,6 +249,53 @@ PanelWindow::_HandleKey(BMessage* message)
 	BMessage commandMessage(command);
 	MessageReceived(&commandMessage);
 	return true;
+}
+
+
+void
+PanelWindow::_TypeAhead(const char* bytes, int64 when)
+{
+	// A pause starts a new name.
+	if (when - fTypeAheadWhen > 1000000 || when < fTypeAheadWhen)
+		fTypeAhead.clear();
+	fTypeAheadWhen = when;
+	fTypeAhead += bytes;
+	auto lower = [](std::string text) {
+		for (char& c : text)
+			c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+		return text;
+	};
+	std::string typed = lower(fTypeAhead);
+	for (size_t i = 0; i < fItems.size(); i++) {
+		if (fItems[i]->IsError())
+			continue;
+		if (lower(fItems[i]->Entry().name).compare(0, typed.size(), typed) == 0) {
+			fList->Select(static_cast<int32>(i));
+			fList->ScrollToSelection();
+			return;
+		}
+	}
+}
+
+
+void
+PanelWindow::_FitOnScreen()
+{
+	// At a large scale a small screen holds less than the panel's usual
+	// size: the panel then takes what there is, below a margin.
+	BRect screen = ScreenFrame();
+	const float margin = 16;
+	float width = std::min(Frame().Width(), screen.Width() - 2 * margin);
+	float height = std::min(Frame().Height(), screen.Height() - 2 * margin);
+	float minWidth = std::min(360.0f, width);
+	float minHeight = std::min(220.0f, height);
+	SetSizeLimits(minWidth, 32768, minHeight, 32768);
+	ResizeTo(width, height);
+	float left = std::clamp(Frame().left, screen.left + margin,
+		std::max(screen.left + margin, screen.right - margin - width));
+	float top = std::clamp(Frame().top, screen.top + margin,
+		std::max(screen.top + margin, screen.bottom - margin - height));
+	MoveTo(left, top);
 }
 
 
@@ -359,6 +425,7 @@ PanelWindow::_Reload(const std::vector<std::string>& select)
 	std::vector<PanelEntry> entries;
 	status_t status = ReadPanelDirectory(fDirectory, fHidden, &entries);
 	_ClearList();
+	fTypeAhead.clear();
 	if (status != B_OK) {
 		BString error;
 		error << "Cannot read \"" << fDirectory.c_str() << "\": " << strerror_status(status);

@@ -55,6 +55,8 @@ private:
 	void _BuildViews(bool multipleSelection);
 	// The panel's own keys; true when message was one.
 	bool _HandleKey(BMessage* message);
+	void _TypeAhead(const char* bytes, int64 when);
+	void _FitOnScreen();
 	void _Navigate(const std::string& path, const std::string& select = std::string());
 	void _Reload(const std::vector<std::string>& select);
 	void _ClearList();
@@ -92,6 +94,8 @@ private:
 	std::vector<std::string> fKeptSelection;
 
 	HiddenEntries fHidden = HiddenEntries::Hide;
+	std::string fTypeAhead;
+	int64 fTypeAheadWhen = 0;
 	std::string fDirectory;
 	std::string fHome;
 

@@ -3,10 +3,11 @@
 //
 // Implements:    windows at the asked content frame (position hints so that
 //                window managers honour it), UTF-8 titles (_NET_WM_NAME and
-//                WM_NAME, both UTF8_STRING), WM_CLASS kestrine/Kestrine,
-//                _NET_WM_PID and WM_CLIENT_MACHINE, window types (normal,
-//                dialog, utility, popup menu as override-redirect with
-//                pointer and keyboard grabs), size limits for windows that
+//                WM_NAME, both UTF8_STRING), what the window manager is
+//                told of each window (types, transients, allowed actions,
+//                identity, icon, startup notification, activation: in
+//                X11WindowHints), popup menus as override-redirect with
+//                pointer and keyboard grabs, size limits for windows that
 //                do not resize, blits by MIT-SHM (XPutImage where shared
 //                memory is not available; the shared image is then the one
 //                copy of the last frame, for exposes and read-back), Expose,
@@ -42,9 +43,11 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include "X11Compose.h"
 #include "X11DropTarget.h"
 #include "X11Keyboard.h"
 #include "X11LostDisplay.h"
+#include "X11WindowHints.h"
 
 namespace kserver {
 
@@ -75,17 +78,8 @@ struct Atoms {
 	Atom netWmPing;
 	Atom netWmName;
 	Atom utf8String;
-	Atom netWmPid;
 	Atom netActiveWindow;
 	Atom netSupported;
-	Atom netWmWindowType;
-	Atom typeNormal;
-	Atom typeDialog;
-	Atom typeUtility;
-	Atom typePopupMenu;
-	Atom netWmState;
-	Atom stateModal;
-	Atom motifWmHints;
 };
 
 
@@ -131,6 +125,8 @@ public:
 	void Show(WindowId window) override;
 	void Hide(WindowId window) override;
 	void Activate(WindowId window) override;
+	void SetTransientFor(WindowId window, WindowId parent) override;
+	void SetTraits(WindowId window, uint32_t traits) override;
 	void Blit(WindowId window, const FrameBuffer& frame, const ClipRegion& area) override;
 	void ScrollRect(WindowId window, const IntRect& rect, int32_t dx, int32_t dy) override;
 	status_t ReadBack(WindowId window, FrameBuffer* frame) override;
@@ -169,7 +165,6 @@ private:
 	void _Handle(XEvent& event);
 	void _SetSizeHints(XWin& win);
 	void _SetTitle(XWin& win, const std::string& title);
-	void _SetWindowType(XWin& win);
 	void _Grab(XWin& win);
 	void _Ungrab(XWin& win);
 	void _HandBackGrab(const XWin& closing);
@@ -202,6 +197,9 @@ private:
 	std::vector<NativeEventFilter*> fFilters;
 	std::string fHostName;
 	std::unique_ptr<X11DropTarget> fDropTarget;
+	std::unique_ptr<X11WindowHints> fHints;
+	std::unique_ptr<X11Compose> fCompose;
+	Window fFocused = None;	// the program's window with the focus
 };
 
 
@@ -232,10 +230,7 @@ X11Backend::Open(BackendEvents* events)
 		DisplayHeight(fDisplay, fScreen)};
 
 	const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_PING",
-		"_NET_WM_NAME", "UTF8_STRING", "_NET_WM_PID", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTED",
-		"_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
-		"_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_STATE",
-		"_NET_WM_STATE_MODAL", "_MOTIF_WM_HINTS"};
+		"_NET_WM_NAME", "UTF8_STRING", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTED"};
 	static_assert(sizeof(names) / sizeof(names[0]) == sizeof(Atoms) / sizeof(Atom));
 	XInternAtoms(fDisplay, const_cast<char**>(names), sizeof(names) / sizeof(names[0]), False,
 		reinterpret_cast<Atom*>(&fAtoms));
@@ -254,6 +249,9 @@ X11Backend::Open(BackendEvents* events)
 	char host[256] = {};
 	if (gethostname(host, sizeof(host) - 1) == 0)
 		fHostName = host;
+	fHints = std::make_unique<X11WindowHints>(fDisplay, fRoot, fHostName);
+	fHints->Open(std::getenv("DESKTOP_STARTUP_ID"));
+	fCompose = std::make_unique<X11Compose>();
 
 	auto dropTarget = std::make_unique<X11DropTarget>(fDisplay, fHostName,
 		[this](WindowId id, DisplayEvent event) {
@@ -305,11 +303,14 @@ X11Backend::Close()
 			_DetachShm(win);
 			XDestroyWindow(fDisplay, win.window);
 		}
+		if (fHints != nullptr)
+			fHints->Close();
 		if (fGC != nullptr)
 			XFreeGC(fDisplay, fGC);
 		XCloseDisplay(fDisplay);
 	}
 	// After a lost connection Xlib's state is not to be touched again.
+	fHints.reset();
 	fWindows.clear();
 	fByXWindow.clear();
 	fDisplay = nullptr;
@@ -397,32 +398,12 @@ X11Backend::CreateWindow(WindowId id, const WindowSpec& windowSpec, const IntRec
 	Atom protocols[] = {fAtoms.wmDeleteWindow, fAtoms.netWmPing};
 	XSetWMProtocols(fDisplay, window, protocols, 2);
 
-	XClassHint classHint;
-	classHint.res_name = const_cast<char*>("kestrine");
-	classHint.res_class = const_cast<char*>("Kestrine");
-	XSetClassHint(fDisplay, window, &classHint);
-
-	XWMHints hints = {};
-	hints.flags = InputHint | StateHint;
-	hints.input = (windowSpec.traits & kAvoidFocus) ? False : True;
-	hints.initial_state = NormalState;
-	XSetWMHints(fDisplay, window, &hints);
-
-	long pid = getpid();
-	XChangeProperty(fDisplay, window, fAtoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
-		reinterpret_cast<unsigned char*>(&pid), 1);
-	if (!fHostName.empty()) {
-		XChangeProperty(fDisplay, window, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
-			reinterpret_cast<const unsigned char*>(fHostName.data()),
-			static_cast<int>(fHostName.size()));
-	}
-	if (windowSpec.transientFor != 0) {
-		if (XWin* parent = _Find(windowSpec.transientFor))
-			XSetTransientForHint(fDisplay, window, parent->window);
-	}
+	Window parent = None;
+	if (XWin* found = _Find(windowSpec.transientFor); found != nullptr && found != &win)
+		parent = found->window;
+	fHints->Describe(window, windowSpec, parent);
 	_SetSizeHints(win);
 	_SetTitle(win, windowSpec.title);
-	_SetWindowType(win);
 	return B_OK;
 }
 
@@ -466,39 +447,6 @@ X11Backend::_SetTitle(XWin& win, const std::string& title)
 
 
 void
-X11Backend::_SetWindowType(XWin& win)
-{
-	Atom type = fAtoms.typeNormal;
-	switch (win.windowSpec.kind) {
-		case WindowKind::Dialog:
-			type = fAtoms.typeDialog;
-			break;
-		case WindowKind::Utility:
-			type = fAtoms.typeUtility;
-			break;
-		case WindowKind::Popup:
-			type = fAtoms.typePopupMenu;
-			break;
-		case WindowKind::Normal:
-			break;
-	}
-	XChangeProperty(fDisplay, win.window, fAtoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
-		reinterpret_cast<unsigned char*>(&type), 1);
-	if (win.windowSpec.kind == WindowKind::Dialog) {
-		Atom modal = fAtoms.stateModal;
-		XChangeProperty(fDisplay, win.window, fAtoms.netWmState, XA_ATOM, 32, PropModeReplace,
-			reinterpret_cast<unsigned char*>(&modal), 1);
-	}
-	if (win.windowSpec.traits & kNoBorder) {
-		// Motif hints: flags = decorations, decorations = none.
-		long motif[5] = {2, 0, 0, 0, 0};
-		XChangeProperty(fDisplay, win.window, fAtoms.motifWmHints, fAtoms.motifWmHints, 32,
-			PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
-	}
-}
-
-
-void
 X11Backend::DestroyWindow(WindowId id)
 {
 	XWin* win = _Find(id);
@@ -514,6 +462,8 @@ X11Backend::DestroyWindow(WindowId id)
 		_DetachShm(*win);
 		XDestroyWindow(fDisplay, win->window);
 	}
+	if (fFocused == win->window)
+		fFocused = None;
 	fByXWindow.erase(win->window);
 	fWindows.erase(id);
 }
@@ -633,22 +583,38 @@ X11Backend::Activate(WindowId id)
 	if (win == nullptr || fLost)
 		return;
 	if (_Supports(fAtoms.netActiveWindow)) {
-		XEvent event = {};
-		event.xclient.type = ClientMessage;
-		event.xclient.window = win->window;
-		event.xclient.message_type = fAtoms.netActiveWindow;
-		event.xclient.format = 32;
-		event.xclient.data.l[0] = 1;	// from an application
-		event.xclient.data.l[1] = static_cast<long>(fLastTime);
-		event.xclient.data.l[2] = 0;
-		XSendEvent(fDisplay, fRoot, False, SubstructureRedirectMask | SubstructureNotifyMask,
-			&event);
+		fHints->RequestActivation(win->window, fFocused, fLastTime);
 		fHasWindowManager = true;
 	} else {
 		XRaiseWindow(fDisplay, win->window);
 		if (win->mapped)
 			XSetInputFocus(fDisplay, win->window, RevertToParent, fLastTime);
 	}
+}
+
+
+void
+X11Backend::SetTransientFor(WindowId id, WindowId parentId)
+{
+	XWin* win = _Find(id);
+	if (win == nullptr || fLost || id == parentId)
+		return;
+	win->windowSpec.transientFor = parentId;
+	XWin* parent = _Find(parentId);
+	fHints->SetTransientFor(win->window, win->windowSpec.kind,
+		parent != nullptr ? parent->window : None);
+}
+
+
+void
+X11Backend::SetTraits(WindowId id, uint32_t traits)
+{
+	XWin* win = _Find(id);
+	if (win == nullptr || fLost)
+		return;
+	win->windowSpec.traits = traits;
+	fHints->SetTraits(win->window, win->windowSpec);
+	_SetSizeHints(*win);
 }
 
 
@@ -970,10 +936,20 @@ X11Backend::_Handle(XEvent& event)
 				}
 			}
 			break;
+		case MapNotify:
+			fHints->WindowMapped(win->window, win->windowSpec.kind);
+			break;
 		case FocusIn:
 		case FocusOut:
 			if (event.xfocus.detail == NotifyPointer || event.xfocus.detail == NotifyInferior)
 				break;
+			if (event.type == FocusIn)
+				fFocused = win->window;
+			else if (fFocused == win->window)
+				fFocused = None;
+			// A sequence begun in one window does not end in another.
+			if (fCompose != nullptr)
+				fCompose->Reset();
 			out.type = event.type == FocusIn ? EventType::Activated : EventType::Deactivated;
 			_Deliver(*win, out);
 			break;
@@ -1041,7 +1017,7 @@ X11Backend::_Handle(XEvent& event)
 			XKeyEvent& key = event.xkey;
 			fLastTime = key.time;
 			bool press = event.type == KeyPress;
-			if (!TranslateKey(&key, &out)) {
+			if (!TranslateKey(&key, &out, fCompose.get())) {
 				out.type = EventType::ModifiersChanged;
 				_Deliver(*win, out);
 				break;

@@ -1,5 +1,7 @@
 #include "X11Keyboard.h"
 
+#include "X11Compose.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -115,8 +117,83 @@ KeyByte(KeySym keysym)
 }	// namespace
 
 
+int32_t
+KitKeyCode(KeySym plain)
+{
+	if (plain >= XK_F1 && plain <= XK_F12)
+		return static_cast<int32_t>(0x02 + (plain - XK_F1));
+	// The rows of letters and digits, left to right, as the kit numbers them.
+	static const struct {
+		const char* keys;
+		int32_t first;
+	} rows[] = {
+		{"`1234567890-=", 0x11},
+		{"qwertyuiop[]\\", 0x27},
+		{"asdfghjkl;'", 0x3c},
+		{"zxcvbnm,./", 0x4c},
+	};
+	if (plain >= 0x20 && plain < 0x7f) {
+		for (const auto& row : rows) {
+			for (int32_t i = 0; row.keys[i] != '\0'; i++) {
+				if (static_cast<KeySym>(row.keys[i]) == plain)
+					return row.first + i;
+			}
+		}
+		if (plain == XK_space)
+			return 0x5e;
+	}
+	switch (plain) {
+		case XK_Escape: return 0x01;
+		case XK_Print: return 0x0e;
+		case XK_Scroll_Lock: return 0x0f;
+		case XK_Pause: return 0x10;
+		case XK_BackSpace: return 0x1e;
+		case XK_Insert: return 0x1f;
+		case XK_Home: return 0x20;
+		case XK_Page_Up: return 0x21;
+		case XK_Num_Lock: return 0x22;
+		case XK_KP_Divide: return 0x23;
+		case XK_KP_Multiply: return 0x24;
+		case XK_KP_Subtract: return 0x25;
+		case XK_Tab: case XK_ISO_Left_Tab: return 0x26;
+		case XK_Delete: return 0x34;
+		case XK_End: return 0x35;
+		case XK_Page_Down: return 0x36;
+		case XK_KP_7: case XK_KP_Home: return 0x37;
+		case XK_KP_8: case XK_KP_Up: return 0x38;
+		case XK_KP_9: case XK_KP_Page_Up: return 0x39;
+		case XK_KP_Add: return 0x3a;
+		case XK_Caps_Lock: return 0x3b;
+		case XK_Return: return 0x47;
+		case XK_KP_4: case XK_KP_Left: return 0x48;
+		case XK_KP_5: case XK_KP_Begin: return 0x49;
+		case XK_KP_6: case XK_KP_Right: return 0x4a;
+		case XK_Shift_L: return 0x4b;
+		case XK_Shift_R: return 0x56;
+		case XK_Up: return 0x57;
+		case XK_KP_1: case XK_KP_End: return 0x58;
+		case XK_KP_2: case XK_KP_Down: return 0x59;
+		case XK_KP_3: case XK_KP_Page_Down: return 0x5a;
+		case XK_KP_Enter: return 0x5b;
+		case XK_Control_L: return 0x5c;
+		case XK_Alt_L: return 0x5d;
+		case XK_Alt_R: case XK_ISO_Level3_Shift: return 0x5f;
+		case XK_Control_R: return 0x60;
+		case XK_Left: return 0x61;
+		case XK_Down: return 0x62;
+		case XK_Right: return 0x63;
+		case XK_KP_0: case XK_KP_Insert: return 0x64;
+		case XK_KP_Decimal: case XK_KP_Delete: return 0x65;
+		case XK_Super_L: return 0x66;
+		case XK_Super_R: return 0x67;
+		case XK_Menu: return 0x68;
+		default: return 0;
+	}
+}
+
+
 bool
-TranslateKey(XKeyEvent* event, DisplayEvent* out)
+TranslateKey(XKeyEvent* event, DisplayEvent* out, X11Compose* compose)
 {
 	char latin1[32];
 	KeySym keysym = NoSymbol;
@@ -124,11 +201,24 @@ TranslateKey(XKeyEvent* event, DisplayEvent* out)
 	// codes under Ctrl) are not used: text comes from the keysym.
 	XLookupString(event, latin1, sizeof(latin1), &keysym, nullptr);
 	out->modifiers = ModifiersFromState(event->state);
-	out->key = static_cast<int32_t>(event->keycode);
 	KeySym plain = XkbKeycodeToKeysym(event->display, static_cast<KeyCode>(event->keycode), 0, 0);
+	out->key = KitKeyCode(plain);
 	uint32_t plainChar = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(plain));
 	out->rawChar = plainChar;
 
+	if (compose != nullptr && event->type == KeyPress) {
+		std::string composed;
+		uint32_t composedKeysym = 0;
+		switch (compose->Feed(static_cast<uint32_t>(keysym), &composed, &composedKeysym)) {
+			case X11Compose::Result::Swallow:
+				return false;
+			case X11Compose::Result::Composed:
+				out->bytes = composed;
+				return true;
+			case X11Compose::Result::Pass:
+				break;
+		}
+	}
 	uint8_t byte = KeyByte(keysym);
 	if (byte != 0) {
 		out->bytes.assign(1, static_cast<char>(byte));

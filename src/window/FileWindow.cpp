@@ -74,6 +74,8 @@ FileWindow::FileWindow(BRect frame, entry_ref* ref)
 	textRow = kNoAttributes;
 	Refresh();
 	SelectionChanged();
+	// The arrow keys work at once, without a click into the list first.
+	listView->MakeFocus(true);
 }
 
 

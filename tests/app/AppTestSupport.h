@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers for the looper tests: a watchdog that turns a hang into a failure,
-// and a thread-safe event log that a test can wait on.
+// Helpers for the looper tests: the toolkit's watchdog, a thread-safe event
+// log that a test can wait on, and a gate.
 
 #include <chrono>
 #include <condition_variable>
@@ -12,39 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "Watchdog.h"
+
 // Ends the process with a message when the scope is not left in time, so a
 // deadlocked looper fails the test instead of stalling the run.
-class Watchdog {
-public:
-	explicit Watchdog(std::chrono::seconds limit = std::chrono::seconds(20))
-		:
-		fThread([this, limit] {
-			std::unique_lock<std::mutex> guard(fMutex);
-			if (!fDone.wait_for(guard, limit, [this] { return fFinished; })) {
-				fprintf(stderr, "watchdog: the test hung for %lld s\n",
-					static_cast<long long>(limit.count()));
-				std::abort();
-			}
-		})
-	{
-	}
-
-	~Watchdog()
-	{
-		{
-			std::lock_guard<std::mutex> guard(fMutex);
-			fFinished = true;
-		}
-		fDone.notify_all();
-		fThread.join();
-	}
-
-private:
-	std::mutex fMutex;
-	std::condition_variable fDone;
-	bool fFinished = false;
-	std::thread fThread;
-};
+using kestrine_test::Watchdog;
 
 // Strings recorded from any thread, in the order they happened.
 class EventLog {

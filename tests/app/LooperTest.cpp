@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "Wait.h"
 
 namespace {
 
@@ -95,20 +96,6 @@ private:
 	std::shared_ptr<Lifetime> fLifetime;
 	BMessage* fDetached = nullptr;
 };
-
-// Bounded poll of something no call can wait for: a thread's state.
-template<typename Condition>
-bool
-Eventually(Condition condition)
-{
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-	while (!condition()) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::yield();
-	}
-	return true;
-}
 
 // The state letter of /proc/self/task/TID/stat, or 0 once the thread is gone.
 char
@@ -223,7 +210,7 @@ TEST(LooperTest, DispatchesInItsOwnThreadOnlyWhileNobodyElseHoldsTheLock)
 	ASSERT_TRUE(looper->Lock());
 	looper->PostMessage('PING');
 	// Taken from the queue and asleep: the looper's thread waits for the lock.
-	ASSERT_TRUE(Eventually([&] {
+	ASSERT_TRUE(kestrine_test::WaitUntil([&] {
 		return looper->MessageQueue()->IsEmpty() && ThreadState(thread) == 'S';
 	}));
 	EXPECT_EQ(log.Count(), 0u) << "dispatched while another thread held the lock";
@@ -347,11 +334,15 @@ TEST(LooperTest, LockingALooperThatIsGoneFailsWithoutTouchingIt)
 	EventLog log;
 	auto lifetime = std::make_shared<Lifetime>();
 	auto looper = new TestLooper(&log, lifetime);
-	const thread_id thread = looper->Run();
+	looper->Run();
+	const thread_id thread = looper->Thread();
 	looper->PostMessage(kQuitNow);
 	ASSERT_TRUE(lifetime->destroyed.Wait());
-	// Past the base destructor too, so that the sanitizers see any touch.
-	ASSERT_TRUE(Eventually([&] { return ThreadState(thread) == 0; }));
+	// Past the base destructor too (its thread has ended), so that the
+	// sanitizers see any touch.
+	const std::string task = "/proc/self/task/" + std::to_string(thread);
+	ASSERT_TRUE(kestrine_test::WaitUntil([&] { return access(task.c_str(), F_OK) != 0; }))
+		<< "the looper's thread did not end";
 	EXPECT_EQ(LockGoneLooper(looper, B_INFINITE_TIMEOUT), B_BAD_PORT_ID);
 	EXPECT_EQ(LockGoneLooper(looper, 1000), B_BAD_PORT_ID);
 }

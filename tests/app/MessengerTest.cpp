@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "Wait.h"
 
 namespace {
 
@@ -239,8 +240,7 @@ TEST(MessengerTest, SendsACopyToARunningLooper)
 	EXPECT_EQ(message.GetInt32("n", 0), 1);
 	EXPECT_EQ(messenger.SendMessage(nullptr), B_BAD_VALUE);
 
-	for (int tries = 0; looper->fReceived.load() < 10 && tries < 5000; tries++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	kestrine_test::WaitUntil([&] { return looper->fReceived.load() >= 10; });
 	EXPECT_EQ(looper->fReceived.load(), 10);
 	QuitLooper(looper);
 }

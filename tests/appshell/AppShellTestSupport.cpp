@@ -23,19 +23,6 @@ constexpr uint32 kRunJob = 'tJOB';
 }	// namespace
 
 
-bool
-WaitUntil(const std::function<bool()>& predicate, std::chrono::milliseconds limit)
-{
-	auto deadline = std::chrono::steady_clock::now() + limit;
-	while (!predicate()) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(5ms);
-	}
-	return true;
-}
-
-
 TempNodes::TempNodes()
 {
 	std::string pattern = (std::filesystem::temp_directory_path() / "appshell-XXXXXX").string();

@@ -22,6 +22,8 @@
 #include <Messenger.h>
 #include <Rect.h>
 
+#include "Wait.h"
+
 class BWindow;
 class FileWindow;
 class KestrineApp;
@@ -30,9 +32,7 @@ namespace appshell_test {
 
 using namespace std::chrono_literals;
 
-// Polls predicate until it holds or limit passes.
-bool WaitUntil(const std::function<bool()>& predicate,
-	std::chrono::milliseconds limit = 10s);
+using kestrine_test::WaitUntil;
 
 // A directory of plain files, removed with everything in it at the end.
 class TempNodes {

@@ -1,8 +1,8 @@
 // The real binary on a virtual X server, launched the ways that used to
 // lose a request or the program: a second start behind forty idle
 // connections to the launch socket, second starts racing the instance as
-// it quits, second starts naming the display differently, and a window
-// resized far past the screen under a memory limit.
+// it quits, second starts naming the display differently, a path that is
+// not there, and a window resized far past the screen under a memory limit.
 
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -12,14 +12,18 @@
 #include <filesystem>
 #include <fstream>
 
-#include "EndToEndFixture.h"
+#include "BuildPaths.h"
+#include "UnixSocket.h"
+#include "Wait.h"
+#include "XvfbProgramTest.h"
 
-using namespace reliability_test;
+using namespace kestrine_test;
+using namespace std::chrono_literals;
 using kestrine_test::Subprocess;
 
 namespace {
 
-class LaunchEndToEndTest : public EndToEndTest {
+class LaunchEndToEndTest : public XvfbProgramTest {
 protected:
 	// The program (or a second start) with this DISPLAY.
 	status_t StartOn(Subprocess& program, const std::string& display,
@@ -60,23 +64,6 @@ WaitsInPoll(pid_t pid)
 	return number == std::to_string(SYS_poll);
 }
 
-
-int
-Connect(const std::string& path)
-{
-	sockaddr_un address{};
-	address.sun_family = AF_UNIX;
-	if (path.size() >= sizeof(address.sun_path))
-		return -1;
-	memcpy(address.sun_path, path.c_str(), path.size() + 1);
-	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-		close(fd);
-		return -1;
-	}
-	return fd;
-}
-
 }	// namespace
 
 
@@ -91,7 +78,7 @@ TEST_F(LaunchEndToEndTest, FortyIdleConnectionsDoNotHoldUpASecondStart)
 
 	std::vector<int> idle;
 	for (int i = 0; i < 40; i++) {
-		int fd = Connect(socketPath);
+		int fd = ConnectUnix(socketPath);
 		EXPECT_GE(fd, 0) << i;
 		idle.push_back(fd);
 	}
@@ -142,13 +129,13 @@ TEST_F(LaunchEndToEndTest, ASecondStartBehindTheInstancesEndStillGetsItsWindow)
 		ASSERT_EQ(Start(late, {second}), B_OK);
 		// The request is in before the about box goes: the start has sent
 		// it and waits for the answer.
-		ASSERT_TRUE(Eventually([&] { return WaitsInPoll(late.Pid()); }))
+		ASSERT_TRUE(WaitUntil([&] { return WaitsInPoll(late.Pid()); }))
 			<< "the second start never waited for an answer";
 		ASSERT_EQ(Type(about, "Return"), 0);
 
 		std::string secondWindow = WaitForWindow(TitleOf(second));
 		ASSERT_FALSE(secondWindow.empty()) << "the request was lost";
-		EXPECT_TRUE(Eventually([&] { return Windows(TitleOf(first)).empty(); }));
+		EXPECT_TRUE(WaitUntil([&] { return Windows(TitleOf(first)).empty(); }));
 		ASSERT_EQ(Type(secondWindow, "ctrl+q"), 0);
 		EXPECT_EQ(late.Wait(15000), 0);
 		EXPECT_EQ(program.Wait(15000), 0);
@@ -175,6 +162,34 @@ TEST_F(LaunchEndToEndTest, EveryNameOfTheDisplayReachesTheSameInstance)
 		EXPECT_FALSE(WaitForWindow(TitleOf(node)).empty());
 	}
 	EXPECT_EQ(program.Wait(0), -1);
+	ASSERT_EQ(Type(WaitForWindow(TitleOf(first)), "ctrl+q"), 0);
+	EXPECT_EQ(program.Wait(15000), 0);
+}
+
+
+TEST_F(LaunchEndToEndTest, APathThatIsNotThereIsReportedAlikeByTheInstanceAndASecondStart)
+{
+	// Standard error joined to the output, which is what is read.
+	const std::vector<std::string> joined{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
+	std::string gone = Node("gone");
+	std::filesystem::remove(gone);
+	std::string first = Node("first");
+	Subprocess program;
+	ASSERT_EQ(StartOn(program, fX.Display(), {gone + "/one", first}, joined), B_OK);
+	std::string line;
+	ASSERT_TRUE(program.ReadLine(&line, 15000));
+	EXPECT_EQ(line, "kestrine: " + gone + "/one: No such file or directory");
+	ASSERT_FALSE(WaitForWindow(TitleOf(first)).empty());
+
+	std::string second = Node("second");
+	Subprocess forwarder;
+	ASSERT_EQ(StartOn(forwarder, fX.Display(), {gone + "/two", second}, joined), B_OK);
+	ASSERT_TRUE(forwarder.ReadLine(&line, 15000));
+	EXPECT_EQ(line, "kestrine: " + gone + "/two: No such file or directory");
+	EXPECT_FALSE(forwarder.ReadLine(&line, 15000)) << line;
+	EXPECT_EQ(forwarder.Wait(15000), 0);
+	EXPECT_FALSE(WaitForWindow(TitleOf(second)).empty());
+
 	ASSERT_EQ(Type(WaitForWindow(TitleOf(first)), "ctrl+q"), 0);
 	EXPECT_EQ(program.Wait(15000), 0);
 }

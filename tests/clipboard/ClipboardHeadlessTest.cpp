@@ -17,6 +17,7 @@
 #include <x11/X11ClipboardKeeper.h>
 
 #include "ClipboardTestSupport.h"
+#include "Wait.h"
 #include "Watchdog.h"
 
 using namespace clipboard_test;
@@ -314,6 +315,10 @@ TEST_F(ClipboardHeadlessTest, ThreadsTakeTheClipboardOneAtATime)
 			probes++;
 		}
 	});
+	// On a busy machine the prober may not run for a while: the writers
+	// start once it does.
+	EXPECT_TRUE(kestrine_test::WaitUntil([&] { return probes.load() > 0; }))
+		<< "the prober never ran";
 	std::vector<std::thread> writers;
 	for (int w = 0; w < kWriters; w++) {
 		writers.emplace_back([&] {

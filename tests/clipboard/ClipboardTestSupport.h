@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers for the clipboard tests: a looper that counts the
-// B_CLIPBOARD_CHANGED it gets, and data messages in the shape the program
+// B_CLIPBOARD_CHANGED it gets (and drains, as every recording looper does), and data messages in the shape the program
 // puts on the clipboard.
 
 #include <chrono>
@@ -17,6 +17,8 @@
 
 #include <ClipboardOffer.h>
 #include <ClipboardTransport.h>
+
+#include "MessageLog.h"
 
 namespace clipboard_test {
 
@@ -46,43 +48,17 @@ private:
 	kserver::ClipboardDeadlines::Values fSaved = kserver::ClipboardDeadlines::Get();
 };
 
-class ChangeWatcher : public BLooper {
+class ChangeWatcher : public kestrine_test::RecordingLooper {
 public:
-	ChangeWatcher() : BLooper("clipboard watcher") { Run(); }
-
-	void MessageReceived(BMessage* message) override
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		if (message->what == kDrain)
-			fMarkersSeen++;
-		else if (message->what == B_CLIPBOARD_CHANGED)
-			fChanges++;
-		fChanged.notify_all();
-	}
+	ChangeWatcher() : RecordingLooper("clipboard watcher") { Run(); }
 
 	// Waits (bounded) until at least count changes came.
 	bool WaitFor(int count, std::chrono::milliseconds limit = std::chrono::seconds(10))
 	{
-		std::unique_lock<std::mutex> lock(fLock);
-		return fChanged.wait_for(lock, limit, [&] { return fChanges >= count; });
+		return log.WaitFor(B_CLIPBOARD_CHANGED, static_cast<size_t>(count), limit);
 	}
 
-	int Changes()
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		return fChanges;
-	}
-
-	// Everything sent to the watcher before this call has been handled.
-	void Drain()
-	{
-		std::unique_lock<std::mutex> lock(fLock);
-		int marker = ++fMarkersSent;
-		lock.unlock();
-		PostMessage(kDrain);
-		lock.lock();
-		fChanged.wait_for(lock, std::chrono::seconds(10), [&] { return fMarkersSeen >= marker; });
-	}
+	int Changes() { return static_cast<int>(log.Count(B_CLIPBOARD_CHANGED)); }
 
 	BMessenger Messenger() { return BMessenger(this); }
 
@@ -93,15 +69,6 @@ public:
 			Lock();
 		BLooper::Quit();
 	}
-
-private:
-	static constexpr uint32 kDrain = 'drnW';
-
-	std::mutex fLock;
-	std::condition_variable fChanged;
-	int fChanges = 0;
-	int fMarkersSent = 0;
-	int fMarkersSeen = 0;
 };
 
 // A data message holding one attribute message per name, as Copy makes it.

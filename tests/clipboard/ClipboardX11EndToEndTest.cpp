@@ -15,6 +15,7 @@
 #include <Clipboard.h>
 #include <DisplayServer.h>
 
+#include "BuildPaths.h"
 #include "ClipboardTestSupport.h"
 #include "Subprocess.h"
 #include "Watchdog.h"
@@ -47,8 +48,7 @@ ReadFile(const std::string& path)
 std::string
 ExitToolPath()
 {
-	const char* build = std::getenv("KESTRINE_BUILD_DIR");
-	return std::string(build != nullptr ? build : ".") + "/tests/clipboard/clipboard_exit_tool";
+	return kestrine_test::BuildPath("tests/clipboard/clipboard_exit_tool");
 }
 
 
@@ -166,7 +166,9 @@ TEST_F(ClipboardX11EndToEndTest, ACommitIsWhatXclipReads)
 	EXPECT_EQ(be_clipboard->Data()->FindMessage(kAttributeField, 0, &attribute), B_OK);
 	EXPECT_STREQ(attribute.GetString("name", ""), "first");
 	be_clipboard->Unlock();
-	usleep(300000);
+	// xclip's requests came after the echo on the same connection and were
+	// answered: the echo was handled; what it posted is handled next.
+	kserver::DisplayServer::Default().Sync();
 	fWatcher->Drain();
 	EXPECT_EQ(fWatcher->Changes(), before + 1);
 }

@@ -18,6 +18,7 @@
 
 #include "ClipboardTestSupport.h"
 #include "Subprocess.h"
+#include "Wait.h"
 #include "Watchdog.h"
 #include "X11TestClients.h"
 #include "XvfbServer.h"
@@ -213,7 +214,7 @@ TEST_F(X11ClipboardTest, OurCommitIsWhatOtherProgramsRead)
 
 	// Our own claim, echoed by XFixes, is not a second change, and our
 	// content is read back locally.
-	usleep(300000);
+	fLoop.Sync();
 	EXPECT_EQ(Changes(), 1);
 	EXPECT_NE(fService->LocalOffer(generation), nullptr);
 	ClipboardContent content;
@@ -261,10 +262,10 @@ TEST_F(X11ClipboardTest, LargeOffersGoOutInChunksToSeveralRequestorsAtOnce)
 
 	stalled.Vanish();
 	bigtime_t next = 0;
-	for (int i = 0; i < 50 && next != B_INFINITE_TIMEOUT; i++) {
-		usleep(20000);
+	kestrine_test::WaitUntil([&] {
 		fLoop.Call([&] { next = fLoop.Clipboard()->NextDeadline(); });
-	}
+		return next == B_INFINITE_TIMEOUT;
+	}, std::chrono::seconds(1));
 	EXPECT_EQ(next, B_INFINITE_TIMEOUT) << "the vanished requestor's transfer is still there";
 }
 

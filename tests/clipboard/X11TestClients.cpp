@@ -12,13 +12,6 @@ namespace clipboard_test {
 
 namespace {
 
-int
-IgnoreError(Display*, XErrorEvent*)
-{
-	return 0;
-}
-
-
 int64_t
 NowMs()
 {
@@ -50,13 +43,6 @@ WaitForEvent(Display* display, int timeoutMs, const std::function<bool(const XEv
 }
 
 }	// namespace
-
-
-void
-IgnoreXErrors()
-{
-	XSetErrorHandler(IgnoreError);
-}
 
 
 // #pragma mark - X11ClipboardLoop
@@ -129,6 +115,17 @@ X11ClipboardLoop::Call(std::function<void()> task)
 		return;
 	std::unique_lock<std::mutex> guard(lock);
 	done.wait_for(guard, std::chrono::seconds(10), [&] { return finished; });
+}
+
+
+void
+X11ClipboardLoop::Sync()
+{
+	// The events the round trip brings in are handled after this task; the
+	// second call runs after that, the third after what they posted.
+	Call([this] { XSync(fDisplay, False); });
+	Call([] {});
+	Call([] {});
 }
 
 
@@ -393,31 +390,6 @@ TestRequestor::Vanish()
 }
 
 
-// #pragma mark - HungOwner
-
-
-HungOwner::~HungOwner()
-{
-	if (fDisplay != nullptr)
-		XCloseDisplay(fDisplay);
-}
-
-
-status_t
-HungOwner::Start(const std::string& display)
-{
-	fDisplay = XOpenDisplay(display.c_str());
-	if (fDisplay == nullptr)
-		return B_ERROR;
-	Window window = XCreateSimpleWindow(fDisplay, DefaultRootWindow(fDisplay), 0, 0, 1, 1, 0, 0,
-		0);
-	Atom clipboard = XInternAtom(fDisplay, "CLIPBOARD", False);
-	XSetSelectionOwner(fDisplay, clipboard, window, CurrentTime);
-	XSync(fDisplay, False);
-	return XGetSelectionOwner(fDisplay, clipboard) == window ? B_OK : B_ERROR;
-}
-
-
 // #pragma mark - EchoOwner
 
 
@@ -428,65 +400,29 @@ EchoOwner::Start(const std::string& display, const std::string& type, const std:
 	fType = type;
 	fBytes = bytes;
 	fVanish = vanishMidTransfer;
-	fDisplay = XOpenDisplay(display.c_str());
-	if (fDisplay == nullptr)
-		return B_ERROR;
-	fWindow = XCreateSimpleWindow(fDisplay, DefaultRootWindow(fDisplay), 0, 0, 1, 1, 0, 0, 0);
-	Atom clipboard = XInternAtom(fDisplay, "CLIPBOARD", False);
-	XSetSelectionOwner(fDisplay, clipboard, fWindow, CurrentTime);
-	XSync(fDisplay, False);
-	if (XGetSelectionOwner(fDisplay, clipboard) != fWindow)
-		return B_ERROR;
-	fThread = std::thread([this] { _Run(); });
+	status_t status = Open(display);
+	if (status != B_OK)
+		return status;
+	Run(100);
 	return B_OK;
 }
 
 
 void
-EchoOwner::Stop()
+EchoOwner::HandleEvent(const XEvent& event)
 {
-	fQuit = true;
-	if (fThread.joinable())
-		fThread.join();
-	if (fDisplay != nullptr)
-		XCloseDisplay(fDisplay);
-	fDisplay = nullptr;
-}
-
-
-void
-EchoOwner::_Run()
-{
-	while (!fQuit) {
-		XEvent event;
-		if (!WaitForEvent(fDisplay, 100, [](const XEvent& e) {
-				return e.type == SelectionRequest;
-			}, &event))
-			continue;
-		const XSelectionRequestEvent& request = event.xselectionrequest;
-		XEvent reply = {};
-		reply.xselection.type = SelectionNotify;
-		reply.xselection.requestor = request.requestor;
-		reply.xselection.selection = request.selection;
-		reply.xselection.target = request.target;
-		reply.xselection.property = request.property;
-		reply.xselection.time = request.time;
-		if (fVanish) {
-			long size = 1 << 20;
-			XChangeProperty(fDisplay, request.requestor, request.property,
-				XInternAtom(fDisplay, "INCR", False), 32, PropModeReplace,
-				reinterpret_cast<unsigned char*>(&size), 1);
-			XSendEvent(fDisplay, request.requestor, False, NoEventMask, &reply);
-			XCloseDisplay(fDisplay);
-			fDisplay = nullptr;
-			return;
-		}
-		XChangeProperty(fDisplay, request.requestor, request.property,
-			XInternAtom(fDisplay, fType.c_str(), False), 8, PropModeReplace,
-			reinterpret_cast<const unsigned char*>(fBytes.data()), static_cast<int>(fBytes.size()));
-		XSendEvent(fDisplay, request.requestor, False, NoEventMask, &reply);
-		XFlush(fDisplay);
+	if (event.type != SelectionRequest)
+		return;
+	if (fVanish) {
+		long size = 1 << 20;
+		XChangeProperty(fDisplay, event.xselectionrequest.requestor,
+			event.xselectionrequest.property, Intern("INCR"), 32, PropModeReplace,
+			reinterpret_cast<unsigned char*>(&size), 1);
+		Notify(event, event.xselectionrequest.property);
+		Vanish();
+		return;
 	}
+	Reply(event, Intern(fType.c_str()), 8, fBytes.data(), static_cast<int>(fBytes.size()));
 }
 
 

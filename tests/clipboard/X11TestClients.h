@@ -31,11 +31,13 @@
 #include <ClipboardService.h>
 #include <x11/X11Clipboard.h>
 
+#include "X11TestOwner.h"
+
 namespace clipboard_test {
 
-// Installs an Xlib error handler that ignores errors (a requestor window
-// that went away is routine), as the display server does.
-void IgnoreXErrors();
+// Ignores X errors (a requestor window that went away is routine), as the
+// display server does.
+using kestrine_test::IgnoreXErrors;
 
 class X11ClipboardLoop {
 public:
@@ -49,6 +51,10 @@ public:
 	bool Post(std::function<void()> task);
 	// Runs task there and waits for it.
 	void Call(std::function<void()> task);
+	// A barrier: an X round trip on the loop's connection, then every event
+	// the X server sent before it and every task that handling them posted
+	// has been handled.
+	void Sync();
 	kserver::ClipboardService::Executor Executor()
 	{
 		return [this](std::function<void()> task) { return Post(std::move(task)); };
@@ -105,37 +111,32 @@ private:
 	Window fWindow = None;
 };
 
-class HungOwner {
+class HungOwner : public kestrine_test::X11TestOwner {
 public:
-	~HungOwner();
+	~HungOwner() override { Stop(); }
 	// Takes CLIPBOARD and never reads an event again.
-	status_t Start(const std::string& display);
+	status_t Start(const std::string& display) { return Open(display); }
 
 private:
-	Display* fDisplay = nullptr;
+	void HandleEvent(const XEvent&) override {}
 };
 
 // Takes CLIPBOARD and answers every target, TARGETS too, with the same
 // bytes under one type, as some owners do; or, with vanishMidTransfer,
 // announces an INCR transfer and then quits without sending a chunk.
-class EchoOwner {
+class EchoOwner : public kestrine_test::X11TestOwner {
 public:
-	~EchoOwner() { Stop(); }
+	~EchoOwner() override { Stop(); }
 
 	status_t Start(const std::string& display, const std::string& type,
 		const std::string& bytes, bool vanishMidTransfer = false);
-	void Stop();
 
 private:
-	void _Run();
+	void HandleEvent(const XEvent& event) override;
 
-	Display* fDisplay = nullptr;
-	Window fWindow = None;
 	std::string fType;
 	std::string fBytes;
 	bool fVanish = false;
-	std::thread fThread;
-	std::atomic<bool> fQuit{false};
 };
 
 class TinyClipboardManager {

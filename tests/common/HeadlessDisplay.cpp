@@ -1,10 +1,21 @@
 #include "HeadlessDisplay.h"
 
+#include <algorithm>
+
 #include <DisplayEvent.h>
-#include <PngWriter.h>
 #include <Window.h>
 
+#include "Pixmap.h"
+#include "Wait.h"
+
 namespace kestrine_test {
+
+void
+Inject(kserver::WindowId window, kserver::DisplayEvent event)
+{
+	kserver::DisplayServer::Default().InjectEvent(window, event);
+}
+
 
 namespace {
 
@@ -18,7 +29,7 @@ Server()
 void
 Inject(BWindow* window, kserver::DisplayEvent event)
 {
-	Server().InjectEvent(window->ServerWindow(), event);
+	kestrine_test::Inject(window->ServerWindow(), event);
 }
 
 
@@ -82,7 +93,7 @@ WindowPixel(BWindow* window, int32 x, int32 y)
 status_t
 SaveWindowPng(BWindow* window, const std::string& path)
 {
-	return kserver::WritePng(WindowPixels(window), path);
+	return WritePng(WindowPixels(window), path);
 }
 
 
@@ -128,14 +139,7 @@ Wheel(BWindow* window, BPoint where, float dx, float dy)
 void
 KeyDown(BWindow* window, const char* bytes, uint32 modifiers)
 {
-	kserver::DisplayEvent event;
-	event.type = kserver::EventType::KeyDown;
-	event.bytes = bytes;
-	event.modifiers = modifiers;
-	event.rawChar = bytes[0] != '\0' ? static_cast<uint8>(bytes[0]) : 0;
-	Inject(window, event);
-	event.type = kserver::EventType::KeyUp;
-	Inject(window, event);
+	PressKey(window->ServerWindow(), bytes, modifiers);
 }
 
 
@@ -157,6 +161,75 @@ ResizeByUser(BWindow* window, float width, float height)
 	event.type = kserver::EventType::Resized;
 	event.frame = kserver::UnitRect{state.frame.left, state.frame.top,
 		state.frame.left + width, state.frame.top + height};
+	Inject(window, event);
+}
+
+
+kserver::WindowState
+StateOf(kserver::WindowId window)
+{
+	kserver::WindowState state;
+	Server().GetWindowState(window, &state);
+	return state;
+}
+
+
+std::vector<kserver::WindowId>
+Popups()
+{
+	std::vector<kserver::WindowId> popups;
+	for (kserver::WindowId id : Server().Windows()) {
+		kserver::WindowState state = StateOf(id);
+		if (state.kind == kserver::WindowKind::Popup && state.visible)
+			popups.push_back(id);
+	}
+	return popups;
+}
+
+
+std::vector<kserver::WindowId>
+WaitForPopups(size_t count, const std::vector<kserver::WindowId>& gone)
+{
+	std::vector<kserver::WindowId> popups;
+	WaitUntil([&] {
+		kserver::DisplayServer::Default().Sync();
+		popups = Popups();
+		for (kserver::WindowId id : gone) {
+			if (std::find(popups.begin(), popups.end(), id) != popups.end())
+				return false;
+		}
+		return popups.size() == count;
+	});
+	return popups;
+}
+
+
+void
+ClickAt(kserver::WindowId window, BPoint where, uint32 modifiers, int64 when)
+{
+	Inject(window, MouseEvent(kserver::EventType::MouseDown, where, 1, when, modifiers));
+	Inject(window, MouseEvent(kserver::EventType::MouseUp, where, 0, when, modifiers));
+}
+
+
+void
+MoveTo(kserver::WindowId window, BPoint where)
+{
+	Inject(window, MouseEvent(kserver::EventType::MouseMoved, where, 0, 0, 0));
+}
+
+
+void
+PressKey(kserver::WindowId window, const char* bytes, uint32 modifiers, int32 key)
+{
+	kserver::DisplayEvent event;
+	event.type = kserver::EventType::KeyDown;
+	event.bytes = bytes;
+	event.modifiers = modifiers;
+	event.key = key;
+	event.rawChar = bytes[0] != '\0' ? static_cast<uint8>(bytes[0]) : 0;
+	Inject(window, event);
+	event.type = kserver::EventType::KeyUp;
 	Inject(window, event);
 }
 

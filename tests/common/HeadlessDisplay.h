@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include <DisplayEvent.h>
 #include <DisplayServer.h>
 #include <FrameBuffer.h>
 #include <GraphicsDefs.h>
@@ -49,5 +51,22 @@ void ResizeByUser(BWindow* window, float width, float height);
 
 // Waits until the window has handled everything sent to it so far.
 void Sync(BWindow* window);
+
+// Windows the test knows only by their display-server id (the popups of
+// menus, which hold the pointer grab on a real display, and alerts).
+kserver::WindowState StateOf(kserver::WindowId window);
+// Visible popup windows, bottom first.
+std::vector<kserver::WindowId> Popups();
+// Waits (bounded) until exactly count popups are visible, none of them one
+// of gone (popups being replaced); their ids.
+std::vector<kserver::WindowId> WaitForPopups(size_t count,
+	const std::vector<kserver::WindowId>& gone = {});
+void Inject(kserver::WindowId window, kserver::DisplayEvent event);
+// A press and release of the first button, in the window's coordinates.
+void ClickAt(kserver::WindowId window, BPoint where, uint32 modifiers = 0, int64 when = 0);
+void MoveTo(kserver::WindowId window, BPoint where);
+// bytes as the key's text or key byte; key as the hardware code.
+void PressKey(kserver::WindowId window, const char* bytes, uint32 modifiers = 0,
+	int32 key = 0);
 
 }	// namespace kestrine_test

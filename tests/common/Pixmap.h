@@ -1,9 +1,8 @@
 #pragma once
 
-// Reading and writing images for comparisons: binary PPM (P6), which
-// ImageMagick writes for `import -window ID ppm:FILE`, and the PNGs the
-// display server writes (read back with a small inflater: stored, fixed
-// and dynamic Huffman blocks, filter types 0 to 4, 8-bit RGB or RGBA).
+// Reading and writing images for comparisons and screenshots: binary PPM
+// (P6), which ImageMagick writes for `import -window ID ppm:FILE`, and PNG
+// (through libpng: any PNG reads, as 8-bit RGB; written as 8-bit RGB).
 
 #include <string>
 
@@ -15,6 +14,8 @@ namespace kestrine_test {
 status_t ReadPpm(const std::string& path, kserver::FrameBuffer* image);
 status_t WritePpm(const kserver::FrameBuffer& image, const std::string& path);
 status_t ReadPng(const std::string& path, kserver::FrameBuffer* image);
+// B_OK or the failure of opening or writing path.
+status_t WritePng(const kserver::FrameBuffer& frame, const std::string& path);
 
 // Pixels of a and b that differ by more than tolerance in any channel,
 // over the area both cover; sizes that differ count as all different.

@@ -16,7 +16,8 @@ namespace kestrine_test {
 
 class Watchdog {
 public:
-	explicit Watchdog(std::chrono::seconds timeout, std::string what = "test")
+	explicit Watchdog(std::chrono::seconds timeout = std::chrono::seconds(20),
+		std::string what = "test")
 		:
 		fWhat(std::move(what)),
 		fThread([this, timeout] {

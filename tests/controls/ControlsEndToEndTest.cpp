@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BuildPaths.h"
 #include "Subprocess.h"
 #include "Watchdog.h"
 #include "XvfbServer.h"
@@ -21,8 +22,7 @@ namespace {
 std::string
 DemoPath()
 {
-	const char* build = std::getenv("KESTRINE_BUILD_DIR");
-	return std::string(build != nullptr ? build : ".") + "/tests/controls/kestrine_controls_demo";
+	return kestrine_test::BuildPath("tests/controls/kestrine_controls_demo");
 }
 
 

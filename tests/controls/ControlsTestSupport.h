@@ -1,9 +1,8 @@
 #pragma once
 
 // Helpers for the control tests: a window that logs the messages it gets,
-// waiting for conditions that other threads bring about, and input to
-// windows the test only knows by their display-server id (the popups of
-// menus, which hold the pointer grab on a real display).
+// and finding the popups and dialogs the controls open (the toolkit's
+// input by window id drives them).
 
 #include <atomic>
 #include <chrono>
@@ -17,29 +16,14 @@
 #include <Message.h>
 #include <Window.h>
 
+#include "HeadlessDisplay.h"
+#include "MessageLog.h"
+#include "Wait.h"
+
 namespace controls_test {
 
-// Polls predicate until it holds or limit passes.
-bool WaitUntil(const std::function<bool()>& predicate,
-	std::chrono::milliseconds limit = std::chrono::seconds(5));
-
-// Copies of messages, from any thread.
-class MessageLog {
-public:
-	void Add(const BMessage& message);
-	std::vector<BMessage> Messages() const;
-	// Messages with that code.
-	std::vector<BMessage> Of(uint32 what) const;
-	size_t Count(uint32 what) const { return Of(what).size(); }
-	bool WaitFor(uint32 what, size_t count,
-		std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
-	void Clear();
-
-private:
-	mutable std::mutex fLock;
-	mutable std::condition_variable fChanged;
-	std::vector<BMessage> fMessages;
-};
+using kestrine_test::MessageLog;
+using kestrine_test::WaitUntil;
 
 // The int32 "index" values of a message.
 std::vector<int32> Indexes(const BMessage& message);
@@ -58,30 +42,18 @@ public:
 };
 
 // A looper that logs what it gets (a target other than the window).
-class LoggingLooper : public BLooper {
-public:
-	LoggingLooper() : BLooper("logging looper") {}
-	void MessageReceived(BMessage* message) override { log.Add(*message); }
+using LoggingLooper = kestrine_test::RecordingLooper;
 
-	MessageLog log;
-};
+using kestrine_test::ClickAt;
+using kestrine_test::Inject;
+using kestrine_test::MoveTo;
+using kestrine_test::Popups;
+using kestrine_test::PressKey;
+using kestrine_test::StateOf;
 
-// Visible popup windows, bottom first.
-std::vector<kserver::WindowId> Popups();
-// Waits until exactly count popups are visible, none of them one of
-// gone (popups being replaced); their ids.
-std::vector<kserver::WindowId> WaitForPopups(size_t count,
-	const std::vector<kserver::WindowId>& gone = {});
+using kestrine_test::WaitForPopups;
 // The visible dialog window with that title, waiting for it; 0 if none.
 kserver::WindowId WaitForDialog(const char* title);
-kserver::WindowState StateOf(kserver::WindowId window);
-
-void Inject(kserver::WindowId window, kserver::DisplayEvent event);
-void ClickAt(kserver::WindowId window, BPoint where, uint32 modifiers = 0, int64 when = 0);
-void MoveTo(kserver::WindowId window, BPoint where);
-// bytes as the key's text or key byte; key as the hardware code.
-void PressKey(kserver::WindowId window, const char* bytes, uint32 modifiers = 0,
-	int32 key = 0);
 
 // F10, as the display reports it.
 extern const char* const kF10Bytes;

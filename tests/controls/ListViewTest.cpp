@@ -3,6 +3,8 @@
 // invocation's "index" fields, rows coming and going, drawing only what is
 // visible, and the scroll bars following the rows and the window.
 
+#include <algorithm>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -607,7 +609,12 @@ TEST_F(ListViewTest, AWindowClosesAfterItsOwnerDeletedTheRows)
 	// the window afterwards, without touching them (ASan watches).
 	fWindow->Lock();
 	fList->Select(1, 3, false);
+	const kserver::WindowId id = fWindow->ServerWindow();
 	fItems.clear();
 	fWindow->Quit();
 	fWindow = nullptr;
+	EXPECT_TRUE(WaitUntil([id] {
+		std::vector<kserver::WindowId> windows = kserver::DisplayServer::Default().Windows();
+		return std::find(windows.begin(), windows.end(), id) == windows.end();
+	})) << "the window did not close";
 }

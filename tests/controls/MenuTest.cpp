@@ -400,6 +400,9 @@ TEST_F(MenuTest, KeyboardOpensMovesAmongAndChoosesItems)
 	PressKey(node, "\n");
 	ASSERT_TRUE(fWindow->log.WaitFor(kRefresh, 1));
 	EXPECT_TRUE(WaitForPopups(0).empty());
+	// The menu's end reaches the bar as a message: once it is handled,
+	// StartMenuBar opens a new session instead of closing the old one.
+	Sync(fWindow);
 
 	// Into a submenu with Right, back out with Left, closed with Esc.
 	fWindow->Lock();

@@ -337,3 +337,20 @@ TEST_F(TextControlTest, ButtonsAnswerClicksKeysAndEnterAsTheDefault)
 	EXPECT_EQ(fWindow->log.Count(kCancel), 3u);
 	EXPECT_EQ(fWindow->log.Count(kOpen), 1u);
 }
+
+
+TEST_F(TextControlTest, InsertAndDeleteWithModifiersCopyPasteAndCut)
+{
+	Key("a", B_COMMAND_KEY);
+	Key("\x05", B_COMMAND_KEY);
+	EXPECT_EQ(Current().text, "abc");
+	EXPECT_TRUE(sHasClipboard);
+	EXPECT_EQ(sClipboard, "abc");
+	Key("\x7f", B_SHIFT_KEY);
+	EXPECT_EQ(Current().text, "");
+	WriteTestClipboard("xyz", 3);
+	Key("\x05", B_SHIFT_KEY);
+	State state = Current();
+	EXPECT_EQ(state.text, "xyz");
+	EXPECT_EQ(state.from, 3);
+}

@@ -18,21 +18,15 @@
 #include "AboutSettings.h"
 #include "Pixmap.h"
 #include "Subprocess.h"
+#include "Wait.h"
 #include "Watchdog.h"
+#include "XvfbProgramTest.h"
 #include "XvfbServer.h"
 
 using namespace kestrine_test;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string
-KestrinePath()
-{
-	const char* build = std::getenv("KESTRINE_BUILD_DIR");
-	return std::string(build != nullptr ? build : ".") + "/src/app/kestrine";
-}
-
 
 std::vector<std::string>
 Words(const std::string& text)
@@ -61,86 +55,20 @@ PrintTo(const Geometry& g, std::ostream* out)
 }
 
 
-class AppEndToEndTest : public testing::Test {
+class AppEndToEndTest : public XvfbProgramTest {
 protected:
+	// Under the temporary directory, where the stub handler may run.
+	AppEndToEndTest() : XvfbProgramTest("", "") {}
+
 	void SetUp() override
 	{
-		if (!HaveXTools())
-			GTEST_SKIP() << "Xvfb, xdotool or ImageMagick missing";
-		ASSERT_EQ(fX.Start(), B_OK);
-
-		std::string pattern
-			= (std::filesystem::temp_directory_path() / "kestrine-e2e-app-XXXXXX").string();
-		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-		fRoot = pattern;
-		std::filesystem::create_directories(fRoot / "runtime");
-		std::filesystem::permissions(fRoot / "runtime", std::filesystem::perms::owner_all);
-		std::filesystem::create_directories(fRoot / "nodes");
-		std::filesystem::create_directories(fRoot / "bin");
+		XvfbProgramTest::SetUp();
+		if (IsSkipped() || HasFatalFailure())
+			return;
 		fHandlerLog = fRoot / "xdg-open.log";
-		std::ofstream(fRoot / "bin" / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '"
+		std::ofstream(BinDirectory() / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '"
 			<< fHandlerLog.string() << "'\n";
-		chmod((fRoot / "bin" / "xdg-open").c_str(), 0755);
-	}
-
-	void TearDown() override
-	{
-		std::error_code ignored;
-		if (!fRoot.empty())
-			std::filesystem::remove_all(fRoot, ignored);
-	}
-
-	std::string Node(const std::string& name)
-	{
-		std::filesystem::path path = fRoot / "nodes" / name;
-		if (!std::filesystem::exists(path))
-			std::ofstream(path).put('\n');
-		return path.string();
-	}
-
-	std::vector<std::string> Environment() const
-	{
-		const char* path = std::getenv("PATH");
-		return {"DISPLAY=" + fX.Display(), "KESTRINE_DISPLAY_BACKEND=x11",
-			"XDG_RUNTIME_DIR=" + (fRoot / "runtime").string(),
-			"PATH=" + (fRoot / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")};
-	}
-
-	status_t Start(Subprocess& program, const std::vector<std::string>& paths)
-	{
-		std::vector<std::string> argv{KestrinePath()};
-		argv.insert(argv.end(), paths.begin(), paths.end());
-		return program.Start(argv, Environment());
-	}
-
-	// Ids of the program's mapped windows titled exactly title.
-	std::vector<std::string> Windows(const std::string& title)
-	{
-		std::string out;
-		// Run quotes the command in single quotes: none may appear in it.
-		fX.Run("for w in $(xdotool search --onlyvisible --classname kestrine); do"
-			" echo \"$w $(xdotool getwindowname $w)\"; done", &out, 10);
-		std::vector<std::string> found;
-		std::stringstream lines(out);
-		for (std::string line; std::getline(lines, line);) {
-			size_t space = line.find(' ');
-			if (space != std::string::npos && line.substr(space + 1) == title)
-				found.push_back(line.substr(0, space));
-		}
-		return found;
-	}
-
-	// The one mapped window titled title, waiting for it; empty if none.
-	std::string WaitForWindow(const std::string& title, std::chrono::milliseconds limit = 15s)
-	{
-		auto deadline = std::chrono::steady_clock::now() + limit;
-		do {
-			std::vector<std::string> found = Windows(title);
-			if (found.size() == 1)
-				return found[0];
-			std::this_thread::sleep_for(50ms);
-		} while (std::chrono::steady_clock::now() < deadline);
-		return "";
+		chmod((BinDirectory() / "xdg-open").c_str(), 0755);
 	}
 
 	Geometry GeometryOf(const std::string& window)
@@ -164,13 +92,6 @@ protected:
 				g.height = value;
 		}
 		return g;
-	}
-
-	// Keys typed into window, which gets the keyboard focus first.
-	int Type(const std::string& window, const std::string& keys)
-	{
-		return fX.Run("xdotool windowfocus --sync " + window + " && xdotool key --delay 60 "
-			+ keys);
 	}
 
 	// Clicks the leftmost button along an alert's bottom edge: found in a
@@ -218,24 +139,9 @@ protected:
 		return lines;
 	}
 
-	Watchdog fWatchdog{std::chrono::seconds(110)};
-	XvfbServer fX;
-	std::filesystem::path fRoot;
 	std::filesystem::path fHandlerLog;
 };
 
-
-bool
-Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s)
-{
-	auto deadline = std::chrono::steady_clock::now() + limit;
-	while (!condition()) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(50ms);
-	}
-	return true;
-}
 
 }	// namespace
 
@@ -290,7 +196,16 @@ TEST_F(AppEndToEndTest, ASecondStartHandsItsPathsOrThePanelToTheFirst)
 		ASSERT_EQ(Start(again, {first}), B_OK);
 		EXPECT_EQ(again.Wait(10000), 0);
 	}
-	EXPECT_FALSE(Eventually([&] { return Windows("Attributes of " + first).size() > 1; }, 1s));
+	// Requests are handled in order: once a later one's window is up, the
+	// one for the open node is done with.
+	std::string barrier = Node("barrier");
+	{
+		Subprocess again;
+		ASSERT_EQ(Start(again, {barrier}), B_OK);
+		EXPECT_EQ(again.Wait(10000), 0);
+	}
+	ASSERT_FALSE(WaitForWindow("Attributes of " + barrier).empty());
+	EXPECT_EQ(Windows("Attributes of " + first).size(), 1u);
 
 	// Without paths: the running program's open panel comes up.
 	ASSERT_TRUE(Windows("Open node").empty());
@@ -335,9 +250,9 @@ TEST_F(AppEndToEndTest, TheAboutBoxWebSiteButtonStartsTheHandlerWithTheAddress)
 
 	// "Web site" is the left one of the two buttons.
 	ASSERT_EQ(ClickLeftmostButton(about), 0);
-	EXPECT_TRUE(Eventually([&] { return HandlerRuns().size() >= 2; }));
+	EXPECT_TRUE(WaitUntil([&] { return HandlerRuns().size() >= 2; }));
 	EXPECT_EQ(HandlerRuns(), (std::vector<std::string>{"1", kWebSiteUrl}));
-	EXPECT_TRUE(Eventually([&] { return Windows("Brackwen").empty(); }));
+	EXPECT_TRUE(WaitUntil([&] { return Windows("Brackwen").empty(); }));
 
 	Type(window, "ctrl+q");
 	EXPECT_EQ(program.Wait(15000), 0);

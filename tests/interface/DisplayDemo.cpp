@@ -28,7 +28,6 @@
 #include <Application.h>
 #include <DisplayServer.h>
 #include <Messenger.h>
-#include <PngWriter.h>
 #include <View.h>
 #include <Window.h>
 
@@ -225,7 +224,7 @@ main(int argc, char** argv)
 				kserver::FrameBuffer pixels;
 				kserver::DisplayServer::Default().ReadPixels(id, &pixels);
 				status_t status = save.size() > 4 && save.substr(save.size() - 4) == ".ppm"
-					? kestrine_test::WritePpm(pixels, save) : kserver::WritePng(pixels, save);
+					? kestrine_test::WritePpm(pixels, save) : kestrine_test::WritePng(pixels, save);
 				if (status != B_OK)
 					std::fprintf(stderr, "cannot write %s\n", save.c_str());
 				be_app_messenger.SendMessage(B_QUIT_REQUESTED);

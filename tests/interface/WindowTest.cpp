@@ -15,6 +15,7 @@
 
 #include "HeadlessDisplay.h"
 #include "Watchdog.h"
+#include "Wait.h"
 
 using namespace kestrine_test;
 
@@ -69,9 +70,7 @@ protected:
 bool
 WaitFor(const std::atomic<bool>& flag)
 {
-	for (int i = 0; i < 500 && !flag; i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	return flag;
+	return kestrine_test::WaitUntil([&] { return flag.load(); }, std::chrono::seconds(5));
 }
 
 }	// namespace
@@ -271,9 +270,10 @@ TEST_F(WindowTest, LooksAndFeelsChooseWhatKindOfWindowTheDisplayShows)
 		kserver::WindowKind kind;
 	} cases[] = {
 		{"document", B_DOCUMENT_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, kserver::WindowKind::Normal},
-		// The windows list: floating look, normal feel, a peer window.
+		// The windows list: floating look, normal feel, above the
+		// application's windows all the same.
 		{"floating look", B_FLOATING_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
-			kserver::WindowKind::Normal},
+			kserver::WindowKind::Utility},
 		{"floating feel", B_FLOATING_WINDOW_LOOK, B_FLOATING_APP_WINDOW_FEEL,
 			kserver::WindowKind::Utility},
 		{"alert", B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL, kserver::WindowKind::Dialog},

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BuildPaths.h"
 #include "Pixmap.h"
 #include "Subprocess.h"
 #include "Watchdog.h"
@@ -22,8 +23,7 @@ namespace {
 std::string
 DemoPath()
 {
-	const char* build = std::getenv("KESTRINE_BUILD_DIR");
-	return std::string(build != nullptr ? build : ".") + "/tests/interface/kestrine_display_demo";
+	return kestrine_test::BuildPath("tests/interface/kestrine_display_demo");
 }
 
 

@@ -18,6 +18,8 @@
 #include <Path.h>
 #include <Roster.h>
 
+#include "Watchdog.h"
+
 namespace {
 
 const char* kSignature = "application/x-vnd.kestrine-launch-test";
@@ -73,7 +75,7 @@ int
 main(int argc, char** argv)
 {
 	// Never outlive a test that lost track of us.
-	alarm(60);
+	kestrine_test::Watchdog watchdog{std::chrono::seconds(60), "launch instance"};
 	if (const char* cwd = getenv("KESTRINE_TEST_CWD")) {
 		if (chdir(cwd) != 0) {
 			perror(cwd);

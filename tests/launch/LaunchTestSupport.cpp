@@ -19,6 +19,7 @@
 #include <Roster.h>
 
 #include "Subprocess.h"
+#include "UnixSocket.h"
 
 namespace fs = std::filesystem;
 
@@ -233,27 +234,10 @@ LaunchTest::Instance(const std::vector<std::string>& arguments,
 }
 
 
-int
-Connect(const std::string& path)
-{
-	sockaddr_un address{};
-	address.sun_family = AF_UNIX;
-	if (path.size() >= sizeof(address.sun_path))
-		return -1;
-	strcpy(address.sun_path, path.c_str());
-	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-		close(fd);
-		return -1;
-	}
-	return fd;
-}
-
-
 status_t
 SendRaw(const std::string& path, const std::vector<uint8>& bytes)
 {
-	int fd = Connect(path);
+	int fd = kestrine_test::ConnectUnix(path);
 	if (fd < 0)
 		return status_from_errno(errno);
 	status_t status = B_OK;

@@ -98,8 +98,6 @@ private:
 	std::vector<Saved> fSavedEnvironment;
 };
 
-// A connected stream socket, or -1.
-int Connect(const std::string& path);
 // Connects to the socket at path and sends bytes, then ends the stream.
 status_t SendRaw(const std::string& path, const std::vector<uint8>& bytes);
 // A launch request for these paths, as a second start sends it.

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "Watchdog.h"
+#include "Wait.h"
 
 namespace fs = std::filesystem;
 using kestrine_test::Watchdog;
@@ -75,9 +76,7 @@ protected:
 	// The stub's record, once it has written it.
 	std::vector<std::string> Record(std::chrono::seconds limit = std::chrono::seconds(10))
 	{
-		auto deadline = std::chrono::steady_clock::now() + limit;
-		while (!fs::exists(fRecord) && std::chrono::steady_clock::now() < deadline)
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		kestrine_test::WaitUntil([&] { return fs::exists(fRecord); }, limit);
 		std::vector<std::string> lines;
 		std::ifstream in(fRecord);
 		for (std::string line; std::getline(in, line);)
@@ -95,13 +94,8 @@ protected:
 bool
 Reaped(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(10))
 {
-	auto deadline = std::chrono::steady_clock::now() + limit;
-	while (std::chrono::steady_clock::now() < deadline) {
-		if (kill(pid, 0) != 0 && errno == ESRCH)
-			return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	return false;
+	return kestrine_test::WaitUntil([pid] { return kill(pid, 0) != 0 && errno == ESRCH; },
+		limit);
 }
 
 }	// namespace

@@ -23,6 +23,7 @@
 #include "LaunchTestSupport.h"
 #include "Subprocess.h"
 #include "Watchdog.h"
+#include "UnixSocket.h"
 
 namespace fs = std::filesystem;
 using namespace launch_test;
@@ -257,7 +258,7 @@ TEST_F(SingleLaunchTest, WhatIsNotARequestFromThisUserIsIgnored)
 		// request after it is heard all the same, and the stalled one is
 		// hung up on at the deadline (short here), so that the rest of
 		// it, sent afterwards, is not.
-		int stalled = Connect(socketPath);
+		int stalled = kestrine_test::ConnectUnix(socketPath);
 		ASSERT_GE(stalled, 0);
 		size_t half = valid.size() / 2;
 		ASSERT_EQ(write(stalled, valid.data(), half), static_cast<ssize_t>(half));
@@ -322,7 +323,7 @@ TEST_F(SingleLaunchTest, IdleConnectionsDoNotHoldUpASecondStart)
 	app.RunWhile([&] {
 		std::vector<int> idle;
 		for (int i = 0; i < 40; i++) {
-			int fd = Connect(SocketPath());
+			int fd = kestrine_test::ConnectUnix(SocketPath());
 			EXPECT_GE(fd, 0);
 			idle.push_back(fd);
 		}

@@ -5,15 +5,18 @@
 
 #include <SupportDefs.h>
 
-#include "EndToEndFixture.h"
+#include "Wait.h"
 #include "X11Owners.h"
+#include "XvfbProgramTest.h"
 
+using namespace kestrine_test;
+using namespace std::chrono_literals;
 using namespace reliability_test;
 using kestrine_test::Subprocess;
 
 namespace {
 
-class ClipboardHostileOwnerEndToEndTest : public EndToEndTest {};
+class ClipboardHostileOwnerEndToEndTest : public XvfbProgramTest {};
 
 // Far below what the changes would cost if each held the application up
 // for its 2 s deadline, and above a slow start on a busy machine.
@@ -38,11 +41,11 @@ TEST_F(ClipboardHostileOwnerEndToEndTest, WindowsCloseAndOpenPromptlyWhileAnOwne
 	// Enough changes that probing each on the application thread would
 	// have fallen seconds behind.
 	int claims = owner.Claims();
-	ASSERT_TRUE(Eventually([&] { return owner.Claims() >= claims + 8; }, 20s));
+	ASSERT_TRUE(WaitUntil([&] { return owner.Claims() >= claims + 8; }, 20s));
 
 	bigtime_t start = system_time();
 	ASSERT_EQ(Type(window, "ctrl+w"), 0);
-	EXPECT_TRUE(Eventually([&] { return Windows(TitleOf(second)).empty(); }, 20s));
+	EXPECT_TRUE(WaitUntil([&] { return Windows(TitleOf(second)).empty(); }, 20s));
 	EXPECT_LT(system_time() - start, kPrompt) << "closing a window waited for the clipboard";
 
 	start = system_time();

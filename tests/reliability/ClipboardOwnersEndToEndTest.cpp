@@ -12,9 +12,12 @@
 #include <Message.h>
 #include <TypeConstants.h>
 
-#include "EndToEndFixture.h"
+#include "Wait.h"
 #include "X11Owners.h"
+#include "XvfbProgramTest.h"
 
+using namespace kestrine_test;
+using namespace std::chrono_literals;
 using namespace reliability_test;
 using kestrine_test::Subprocess;
 
@@ -52,13 +55,13 @@ RandomBytes(size_t size, unsigned seed)
 }
 
 
-class ClipboardOwnersEndToEndTest : public EndToEndTest {
+class ClipboardOwnersEndToEndTest : public XvfbProgramTest {
 protected:
 	void TearDown() override
 	{
 		fXclip.Kill();
 		fXclip.Wait();
-		EndToEndTest::TearDown();
+		XvfbProgramTest::TearDown();
 	}
 
 	// xclip owns the clipboard with bytes under the private target.
@@ -81,9 +84,9 @@ protected:
 	{
 		const std::string bytes(300, 'g');
 		OfferWithXclip(Flattened({{name, bytes}}));
-		EXPECT_TRUE(Eventually([&] {
+		EXPECT_TRUE(WaitUntil([&] {
 			Type(window, "ctrl+v");
-			return Eventually([&] { return TypedAttributes(path).contains(name); }, 5s);
+			return WaitUntil([&] { return TypedAttributes(path).contains(name); }, 5s);
 		}, 20s)) << "good attributes did not paste";
 		EXPECT_EQ(TypedAttributes(path)[name], (TypedValue{B_RAW_TYPE, bytes}));
 		EXPECT_TRUE(Windows("PasteExists").empty());
@@ -97,14 +100,14 @@ protected:
 		// Again until Paste is on: the probe of the new owner may not have
 		// been answered yet.
 		std::string error;
-		EXPECT_TRUE(Eventually([&] {
+		EXPECT_TRUE(WaitUntil([&] {
 			Type(window, "ctrl+v");
 			error = WaitForWindow("Error", 10s);
 			return !error.empty();
 		}, 40s));
 		ASSERT_FALSE(error.empty()) << "bad data brought no error";
 		EXPECT_EQ(Type(error, "Return"), 0);
-		EXPECT_TRUE(Eventually([&] { return Windows("Error").empty(); }));
+		EXPECT_TRUE(WaitUntil([&] { return Windows("Error").empty(); }));
 		EXPECT_TRUE(Windows("PasteExists").empty());
 		EXPECT_EQ(TypedAttributes(path), before);
 	}

@@ -16,9 +16,11 @@
 #include <Message.h>
 #include <TypeConstants.h>
 
-#include "EndToEndFixture.h"
+#include "Wait.h"
+#include "XvfbProgramTest.h"
 
-using namespace reliability_test;
+using namespace kestrine_test;
+using namespace std::chrono_literals;
 using kestrine_test::Subprocess;
 
 namespace {
@@ -167,11 +169,11 @@ Restore(kestrine_test::XvfbServer& x, const std::string& path, const std::vector
 }
 
 
-class CutPasteEndToEndTest : public EndToEndTest {
+class CutPasteEndToEndTest : public XvfbProgramTest {
 protected:
 	void SetUp() override
 	{
-		EndToEndTest::SetUp();
+		XvfbProgramTest::SetUp();
 		if (IsSkipped() || HasFatalFailure())
 			return;
 		fRows = Rows();
@@ -201,7 +203,7 @@ protected:
 	{
 		ASSERT_EQ(SelectAll(window), 0);
 		ASSERT_EQ(Type(window, "ctrl+x"), 0);
-		EXPECT_TRUE(Eventually([&] {
+		EXPECT_TRUE(WaitUntil([&] {
 			DismissAlerts();
 			return Dump(fX, path) != fOriginal && Windows("CopyAttribSkip").empty();
 		}, 30s)) << "Cut removed nothing";
@@ -224,7 +226,7 @@ TEST_F(CutPasteEndToEndTest, CutThenPasteInTheSameWindowRestoresEveryXattr)
 
 	CutAll(window, fSource);
 	ASSERT_EQ(Type(window, "ctrl+v"), 0);
-	Eventually([&] {
+	WaitUntil([&] {
 		DismissAlerts();
 		return Dump(fX, fSource) == fOriginal;
 	}, 30s);
@@ -263,7 +265,7 @@ TEST_F(CutPasteEndToEndTest, CutQuitStartAgainAndPasteMovesEveryXattrToTheOtherN
 	std::string window = WaitForWindow(TitleOf(target), 20s);
 	ASSERT_FALSE(window.empty());
 	ASSERT_EQ(Type(window, "ctrl+v"), 0);
-	Eventually([&] {
+	WaitUntil([&] {
 		DismissAlerts();
 		Xattrs pasted = Dump(fX, target);
 		for (const Row& row : fRows) {
@@ -309,7 +311,7 @@ TEST_F(CutPasteEndToEndTest, TermIntAndHupQuitAsTheProgramDoesAndTheCutStaysOnTh
 		ASSERT_FALSE(window.empty());
 		ASSERT_EQ(SelectAll(window), 0);
 		ASSERT_EQ(Type(window, "ctrl+x"), 0);
-		ASSERT_TRUE(Eventually([&] { return Dump(fX, node).empty(); }, 20s));
+		ASSERT_TRUE(WaitUntil([&] { return Dump(fX, node).empty(); }, 20s));
 
 		ASSERT_EQ(kill(program.Pid(), signal), 0);
 		EXPECT_EQ(program.Wait(20000), 0) << "not the program's own quit";
@@ -319,9 +321,9 @@ TEST_F(CutPasteEndToEndTest, TermIntAndHupQuitAsTheProgramDoesAndTheCutStaysOnTh
 		ASSERT_EQ(Start(later, {target}), B_OK);
 		std::string pasteInto = WaitForWindow(TitleOf(target), 20s);
 		ASSERT_FALSE(pasteInto.empty());
-		ASSERT_TRUE(Eventually([&] {
+		ASSERT_TRUE(WaitUntil([&] {
 			Type(pasteInto, "ctrl+v");
-			return Eventually([&] { return Dump(fX, target).contains(row.xattr); }, 5s);
+			return WaitUntil([&] { return Dump(fX, target).contains(row.xattr); }, 5s);
 		}, 20s));
 		EXPECT_EQ(Dump(fX, target)[row.xattr], row.value);
 		ASSERT_EQ(fX.Run("setfattr -x " + row.xattr + " " + target), 0);

@@ -7,14 +7,16 @@
 
 #include <TypeConstants.h>
 
-#include "EndToEndFixture.h"
+#include "Wait.h"
+#include "XvfbProgramTest.h"
 
-using namespace reliability_test;
+using namespace kestrine_test;
+using namespace std::chrono_literals;
 using kestrine_test::Subprocess;
 
 namespace {
 
-class DisplayLossTest : public EndToEndTest {};
+class DisplayLossTest : public XvfbProgramTest {};
 
 }	// namespace
 
@@ -63,8 +65,9 @@ TEST_F(DisplayLossTest, AQuestionNobodyCanAnswerReplacesNothing)
 	ASSERT_TRUE(ClipboardOffersAttributes());
 
 	// Paste stops at the question about "same"; then the display goes.
-	// Our own commit reaches the application's probe at once.
-	std::this_thread::sleep_for(1s);
+	// Our own commit reaches the application's probe at once; the barrier
+	// lets the window catch up with it.
+	ASSERT_TRUE(Settle(target));
 	ASSERT_EQ(Type(target, "ctrl+v"), 0);
 	ASSERT_FALSE(WaitForWindow("PasteExists").empty()) << "Paste never asked";
 	fX.Stop();

@@ -18,36 +18,22 @@
 #include <LaunchSocketRequest.h>
 #include <Message.h>
 
-#include "EndToEndFixture.h"
+#include "Wait.h"
+#include "XvfbProgramTest.h"
+#include "UnixSocket.h"
 
-using namespace reliability_test;
+using namespace kestrine_test;
+using namespace std::chrono_literals;
 using kestrine_test::Subprocess;
 
 namespace {
-
-int
-Connect(const std::string& path)
-{
-	sockaddr_un address{};
-	address.sun_family = AF_UNIX;
-	if (path.size() >= sizeof(address.sun_path))
-		return -1;
-	strcpy(address.sun_path, path.c_str());
-	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-		close(fd);
-		return -1;
-	}
-	return fd;
-}
-
 
 // Sends bytes on a connection of its own and ends the stream; false when
 // the program would not take them all (it may close on an oversized one).
 bool
 SendRaw(const std::string& path, const std::string& bytes)
 {
-	int fd = Connect(path);
+	int fd = kestrine_test::ConnectUnix(path);
 	if (fd < 0)
 		return false;
 	size_t done = 0;
@@ -71,7 +57,7 @@ Request(const std::vector<std::string>& paths)
 }
 
 
-class LaunchSocketFaultsTest : public EndToEndTest {
+class LaunchSocketFaultsTest : public XvfbProgramTest {
 protected:
 	// The one socket in the runtime directory's private folder.
 	std::string SocketPath()
@@ -99,7 +85,7 @@ protected:
 			if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0
 				|| setuid(nobody->pw_uid) != 0)
 				_exit(2);
-			int fd = Connect(socketPath);
+			int fd = kestrine_test::ConnectUnix(socketPath);
 			if (fd < 0)
 				_exit(1);
 			send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -144,7 +130,7 @@ TEST_F(LaunchSocketFaultsTest, GarbageOnTheSocketIsIgnoredAndTheNextStartStillOp
 	};
 	// A peer that sends half a request and then hangs on past the
 	// program's deadline.
-	int stalled = Connect(socketPath);
+	int stalled = kestrine_test::ConnectUnix(socketPath);
 	ASSERT_GE(stalled, 0);
 	ASSERT_EQ(send(stalled, valid.data(), valid.size() / 2, MSG_NOSIGNAL),
 		static_cast<ssize_t>(valid.size() / 2));
@@ -182,7 +168,13 @@ TEST_F(LaunchSocketFaultsTest, GarbageOnTheSocketIsIgnoredAndTheNextStartStillOp
 	send(stalled, valid.data() + valid.size() / 2, valid.size() - valid.size() / 2, MSG_NOSIGNAL);
 	close(stalled);
 
-	std::this_thread::sleep_for(1s);
+	// Requests are handled in order: once a later start's window is up,
+	// the socket has been read past the stalled peer's rest.
+	std::string barrier = Node("barrier");
+	Subprocess third;
+	ASSERT_EQ(Start(third, {barrier}), B_OK);
+	EXPECT_EQ(third.Wait(10000), 0) << "the third start did not hand over";
+	EXPECT_FALSE(WaitForWindow(TitleOf(barrier)).empty());
 	EXPECT_TRUE(Windows(TitleOf(never)).empty()) << "a path from garbage was opened";
 	EXPECT_EQ(Windows(TitleOf(first)).size(), 1u);
 	EXPECT_EQ(program.Wait(0), -1) << "the program ended";

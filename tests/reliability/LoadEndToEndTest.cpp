@@ -15,9 +15,12 @@
 #include <Message.h>
 #include <TypeConstants.h>
 
-#include "EndToEndFixture.h"
+#include "Wait.h"
+#include "XvfbProgramTest.h"
 #include "X11Owners.h"
 
+using namespace kestrine_test;
+using namespace std::chrono_literals;
 using namespace reliability_test;
 using kestrine_test::Subprocess;
 
@@ -55,7 +58,7 @@ HasPasted(const std::string& path)
 }
 
 
-class LoadEndToEndTest : public EndToEndTest {
+class LoadEndToEndTest : public XvfbProgramTest {
 protected:
 	// Title to window id of every mapped window of the program.
 	std::map<std::string, std::string> AllWindows()
@@ -131,7 +134,7 @@ TEST_F(LoadEndToEndTest, FiftyWindowsComeAndGoWhileAnotherProgramChangesTheClipb
 
 	// The closed windows went; the clipboard ended with attributes, so
 	// Paste writes them in every window still open.
-	ASSERT_TRUE(Eventually([&] {
+	ASSERT_TRUE(WaitUntil([&] {
 		open = AllWindows();
 		for (const std::string& path : closed) {
 			if (open.contains(TitleOf(path)))
@@ -148,7 +151,7 @@ TEST_F(LoadEndToEndTest, FiftyWindowsComeAndGoWhileAnotherProgramChangesTheClipb
 	for (const std::string& path : kept) {
 		ASSERT_TRUE(open.contains(TitleOf(path))) << path;
 		EXPECT_EQ(Type(open[TitleOf(path)], "ctrl+v"), 0);
-		EXPECT_TRUE(Eventually([&] { return HasPasted(path); })) << "Paste did nothing in " << path;
+		EXPECT_TRUE(WaitUntil([&] { return HasPasted(path); })) << "Paste did nothing in " << path;
 	}
 	EXPECT_FALSE(open.contains("Error"));
 	for (const std::string& path : closed)

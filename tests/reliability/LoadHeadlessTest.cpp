@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "AppShellTestSupport.h"
+#include "BuildPaths.h"
 #include "FileWindow.h"
 #include "FileWindowMessages.h"
 #include "HeadlessDisplay.h"
@@ -40,14 +41,6 @@ namespace {
 constexpr int kWindows = 50;
 constexpr int kKeptOpen = 10;
 constexpr int kChanges = 1000;
-
-
-std::string
-KestrinePath()
-{
-	const char* build = std::getenv("KESTRINE_BUILD_DIR");
-	return std::string(build != nullptr ? build : ".") + "/src/app/kestrine";
-}
 
 
 // The clipboard data another program offers: one attribute.
@@ -149,7 +142,8 @@ TEST_F(LoadHeadlessTest, FiftyWindowsComeAndGoWhileTheClipboardChangesAThousandT
 			std::vector<std::string> environment{"KESTRINE_DISPLAY_BACKEND=headless",
 				"XDG_RUNTIME_DIR=" + fRuntime,
 				"PATH=" + std::string(path != nullptr ? path : "/usr/bin:/bin")};
-			if (second.Start({KestrinePath(), paths[static_cast<size_t>(i)]}, environment) != B_OK
+			if (second.Start({kestrine_test::KestrinePath(), paths[static_cast<size_t>(i)]},
+					environment) != B_OK
 				|| second.Wait(30000) != 0)
 				failedStarts++;
 		}

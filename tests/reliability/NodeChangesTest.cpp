@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -163,9 +164,12 @@ TEST_F(NodeChangesTest, AnAttributeResizedWhileBeingReadNeverShowsForeignBytes)
 
 	int seenShort = 0;
 	int seenLong = 0;
-	// At least 300 reads, and on until the writer has rewritten the value
-	// 300 times too, however the two threads are scheduled (bounded).
-	for (int round = 0; round < 300 || (rewrites.load() <= 300 && round < 1000000); round++) {
+	// On a busy machine the writer may not run for a while: read on until
+	// it has rewritten the attribute often enough, within a bound.
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	for (int round = 0; round < 300 || rewrites.load() <= 300; round++) {
+		ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+			<< "the writer made " << rewrites.load() << " rewrites";
 		window->Lock();
 		window->Refresh();
 		window->Unlock();

@@ -10,10 +10,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "EndToEndFixture.h"
+#include "BuildPaths.h"
 #include "OpenDescriptors.h"
+#include "Wait.h"
+#include "XvfbProgramTest.h"
 
-using namespace reliability_test;
+using namespace kestrine_test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -24,7 +27,7 @@ Quote(const std::string& text)
 }
 
 
-class UnmountEndToEndTest : public EndToEndTest {
+class UnmountEndToEndTest : public XvfbProgramTest {
 protected:
 	void SetUp() override
 	{
@@ -34,7 +37,7 @@ protected:
 			GTEST_SKIP() << "no loop device control here";
 		if (std::system("command -v mkfs.ext4 unshare nsenter > /dev/null") != 0)
 			GTEST_SKIP() << "mkfs.ext4, unshare or nsenter missing";
-		EndToEndTest::SetUp();
+		XvfbProgramTest::SetUp();
 		if (IsSkipped() || HasFatalFailure())
 			return;
 		fImage = (fRoot / "disk.img").string();
@@ -96,8 +99,8 @@ TEST_F(UnmountEndToEndTest, AFileSystemNoWindowOrPanelShowsUnmounts)
 	// The window on it keeps it busy; once closed, nothing does.
 	EXPECT_FALSE(InProgram("umount " + Quote(fMount))) << "the open window holds nothing";
 	ASSERT_EQ(Type(mountWindow, "ctrl+w"), 0);
-	EXPECT_TRUE(Eventually([&] { return Windows(TitleOf(onMount)).empty(); }));
-	EXPECT_TRUE(Eventually([&] { return InProgram("umount " + Quote(fMount)); }))
+	EXPECT_TRUE(WaitUntil([&] { return Windows(TitleOf(onMount)).empty(); }));
+	EXPECT_TRUE(WaitUntil([&] { return InProgram("umount " + Quote(fMount)); }))
 		<< "still busy after its last window closed";
 	EXPECT_FALSE(WaitForWindow(TitleOf(other)).empty()) << "the program went on";
 
@@ -107,17 +110,17 @@ TEST_F(UnmountEndToEndTest, AFileSystemNoWindowOrPanelShowsUnmounts)
 	const std::string panel = WaitForWindow("Open node");
 	ASSERT_FALSE(panel.empty());
 	PanelGoTo(panel, fMount + "/sub");
-	ASSERT_TRUE(Eventually([&] { return HeldOnMount() > 0; })) << "the panel never got there";
+	ASSERT_TRUE(WaitUntil([&] { return HeldOnMount() > 0; })) << "the panel never got there";
 	PanelGoTo(panel, (fRoot / "nodes").string());
-	EXPECT_TRUE(Eventually([&] { return InProgram("umount " + Quote(fMount)); }))
+	EXPECT_TRUE(WaitUntil([&] { return InProgram("umount " + Quote(fMount)); }))
 		<< "still busy after the panel left it";
 
 	ASSERT_TRUE(InProgram("mount -o loop " + Quote(fImage) + " " + Quote(fMount)));
 	PanelGoTo(panel, fMount + "/sub");
-	ASSERT_TRUE(Eventually([&] { return HeldOnMount() > 0; }));
+	ASSERT_TRUE(WaitUntil([&] { return HeldOnMount() > 0; }));
 	ASSERT_EQ(Type(panel, "Escape"), 0);
-	EXPECT_TRUE(Eventually([&] { return Windows("Open node").empty(); }));
-	EXPECT_TRUE(Eventually([&] { return InProgram("umount " + Quote(fMount)); }))
+	EXPECT_TRUE(WaitUntil([&] { return Windows("Open node").empty(); }));
+	EXPECT_TRUE(WaitUntil([&] { return InProgram("umount " + Quote(fMount)); }))
 		<< "still busy after the panel was hidden";
 	EXPECT_FALSE(WaitForWindow(TitleOf(other)).empty());
 }

@@ -15,80 +15,72 @@
 #include <atomic>
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include <SupportDefs.h>
 
-// Xlib's own type, without its macros in every test that uses these.
-typedef struct _XDisplay Display;
+#include "X11TestOwner.h"
 
 namespace reliability_test {
 
-// Ignores X errors in this process (requestors that went away are
-// routine); only for a process without a display server of its own.
-void IgnoreXErrors();
+using kestrine_test::IgnoreXErrors;
 
-class HalfwayOwner {
+class HalfwayOwner : public kestrine_test::X11TestOwner {
 public:
-	~HalfwayOwner() { Stop(); }
+	~HalfwayOwner() override { Stop(); }
 
 	status_t Start(const std::string& display, std::string payload, int chunksBeforeQuitting);
-	void Stop();
 	// True once it has quit in the middle of a transfer.
 	bool Vanished() const { return fVanished.load(); }
 
 private:
-	void _Run();
+	void HandleEvent(const _XEvent& event) override;
 
-	Display* fDisplay = nullptr;
-	unsigned long fWindow = 0;
 	std::string fPayload;
 	int fChunks = 0;
-	std::thread fThread;
-	std::atomic<bool> fQuit{false};
+	unsigned long fRequestor = 0;
+	unsigned long fProperty = 0;
+	size_t fSent = 0;
+	int fChunksSent = 0;
 	std::atomic<bool> fVanished{false};
 };
 
-class ThrashingOwner {
+class ThrashingOwner : public kestrine_test::X11TestOwner {
 public:
-	~ThrashingOwner() { Stop(); }
+	~ThrashingOwner() override { Stop(); }
 
 	// attributeData: the flattened data message it offers under the
 	// private target; changes: how many times it takes the clipboard.
 	status_t Start(const std::string& display, std::string attributeData, int changes);
 	// Waits until every change is made (the last one offers attributes).
 	bool WaitChanged(int timeoutMs);
-	void Stop();
 
 private:
-	void _Run();
+	void HandleEvent(const _XEvent& event) override;
+	void Idle() override;
 
-	Display* fDisplay = nullptr;
-	unsigned long fWindow = 0;
 	std::string fData;
 	int fChanges = 0;
-	std::thread fThread;
-	std::atomic<bool> fQuit{false};
+	int fMade = 0;
+	bool fAttributes = true;
+	long long fNextChangeUs = 0;
 	std::atomic<bool> fDone{false};
 };
 
-class SilentReclaimer {
+class SilentReclaimer : public kestrine_test::X11TestOwner {
 public:
-	~SilentReclaimer() { Stop(); }
+	~SilentReclaimer() override { Stop(); }
 
 	status_t Start(const std::string& display, std::chrono::milliseconds period);
 	// How many times it has taken the clipboard so far.
 	int Claims() const { return fClaims.load(); }
-	void Stop();
 
 private:
-	void _Run();
+	// Requests are read and left unanswered.
+	void HandleEvent(const _XEvent&) override {}
+	void Idle() override;
 
-	Display* fDisplay = nullptr;
-	unsigned long fWindow = 0;
 	std::chrono::milliseconds fPeriod{0};
-	std::thread fThread;
-	std::atomic<bool> fQuit{false};
+	std::chrono::steady_clock::time_point fNextClaim;
 	std::atomic<int> fClaims{0};
 };
 

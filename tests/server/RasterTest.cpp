@@ -8,7 +8,6 @@
 #include <ClipRegion.h>
 #include <FontEngine.h>
 #include <Painter.h>
-#include <PngWriter.h>
 
 #include <gtest/gtest.h>
 
@@ -139,19 +138,19 @@ TEST(PainterTest, TrianglesCoverTheirVertices)
 
 TEST(PngTest, WrittenImagesReadBackExactly)
 {
-	// Taller than one stored block (65535 bytes) so that blocks chain.
 	FrameBuffer frame(123, 301, 0);
 	for (int32_t y = 0; y < frame.Height(); y++) {
 		for (int32_t x = 0; x < frame.Width(); x++)
 			frame.Row(y)[x] = PackColor(uint8_t(x * 2), uint8_t(y), uint8_t(x ^ y));
 	}
 	std::string path = "/tmp/kestrine-png-" + std::to_string(getpid()) + ".png";
-	ASSERT_EQ(WritePng(frame, path), B_OK);
+	ASSERT_EQ(kestrine_test::WritePng(frame, path), B_OK);
 	FrameBuffer back;
 	ASSERT_EQ(kestrine_test::ReadPng(path, &back), B_OK);
 	EXPECT_EQ(kestrine_test::CountDifferentPixels(frame, back), 0);
 	std::remove(path.c_str());
-	EXPECT_NE(WritePng(frame, "/nonexistent-dir/x.png"), B_OK);
+	EXPECT_NE(kestrine_test::WritePng(frame, "/nonexistent-dir/x.png"), B_OK);
+	EXPECT_EQ(kestrine_test::ReadPng("/nonexistent-dir/x.png", &back), B_ENTRY_NOT_FOUND);
 }
 
 

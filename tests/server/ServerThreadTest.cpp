@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Watchdog.h"
+#include "Wait.h"
 
 using namespace kserver;
 
@@ -152,8 +153,7 @@ TEST_F(ServerThreadTest, ServicesRunOnTheServerThreadAndMeetTheirDeadlines)
 	bigtime_t start = system_time();
 	CountdownSource source(start + 50000);
 	Server().RunOnServerThread([&] { Server().AddDeadlineSource(&source); });
-	for (int i = 0; i < 200 && source.checkedAt == 0; i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	kestrine_test::WaitUntil([&] { return source.checkedAt != 0; }, std::chrono::seconds(2));
 	EXPECT_GE(source.checkedAt.load(), start + 50000);
 	EXPECT_LT(source.checkedAt.load(), start + 2000000);
 	Server().RunOnServerThread([&] { Server().RemoveDeadlineSource(&source); });

@@ -16,6 +16,7 @@
 
 #include "TempDir.h"
 #include "XattrTools.h"
+#include "Watchdog.h"
 
 namespace {
 
@@ -67,8 +68,8 @@ protected:
 
 TEST_F(DirectoryTest, ListsEveryEntryOnceAndTellsTheirKinds)
 {
-	// Watchdog: nothing here may open the FIFO.
-	alarm(20);
+	// Nothing here may open the FIFO.
+	kestrine_test::Watchdog watchdog;
 	BDirectory directory(fRoot.c_str());
 	ASSERT_EQ(directory.InitCheck(), B_OK);
 	std::map<std::string, Kind> listed;
@@ -106,7 +107,6 @@ TEST_F(DirectoryTest, ListsEveryEntryOnceAndTellsTheirKinds)
 	}
 	EXPECT_EQ(targets.count(At("nowhere")), 1u);
 	EXPECT_EQ(targets.count(At("c")), 0u);
-	alarm(0);
 }
 
 
@@ -139,18 +139,22 @@ TEST_F(DirectoryTest, OnlyReadableDirectoriesOpen)
 	BPath path(&own);
 	EXPECT_STREQ(path.Path(), "/");
 
-	// Search without read permission, and no permission at all.
-	ASSERT_EQ(chmod(fRoot.c_str(), 0755), 0);
-	ASSERT_EQ(mkdir(At("searchable").c_str(), 0711), 0);
-	ASSERT_EQ(mkdir(At("closed").c_str(), 0700), 0);
-	const std::string searchable = At("searchable");
-	const std::string closed = At("closed");
+	// Search without read permission, and no permission at all, in a
+	// directory the unprivileged child can reach; the modes deny the owner
+	// too, for a run that is not root.
+	TempDir open(std::string(), TempDir::Reach::Everyone);
+	ASSERT_TRUE(open.IsValid());
+	const std::string searchable = open / "searchable";
+	const std::string closed = open / "closed";
+	ASSERT_EQ(mkdir(searchable.c_str(), 0111), 0);
+	ASSERT_EQ(mkdir(closed.c_str(), 0), 0);
+	const std::string openPath = open.Path();
 	int result = run_unprivileged([&]() {
 		if (BDirectory(searchable.c_str()).InitCheck() != B_PERMISSION_DENIED)
 			return 1;
 		if (BDirectory(closed.c_str()).InitCheck() != B_PERMISSION_DENIED)
 			return 2;
-		if (BDirectory(fRoot.c_str()).InitCheck() != B_OK)
+		if (BDirectory(openPath.c_str()).InitCheck() != B_OK)
 			return 3;
 		return 0;
 	});

@@ -22,6 +22,7 @@
 
 #include "TempDir.h"
 #include "XattrTools.h"
+#include "Watchdog.h"
 
 namespace {
 
@@ -469,8 +470,8 @@ TEST_P(NodeTest, FifosAndDevicesOpenWithoutBlocking)
 {
 	const std::string fifo = *fTemp / "p";
 	ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-	// Watchdog: opening a FIFO for reading would block forever.
-	alarm(20);
+	// Opening a FIFO for reading would block forever.
+	kestrine_test::Watchdog watchdog;
 	const entry_ref fifoRef = ref_for(fifo);
 	BNode byRef(&fifoRef);
 	BNode device("/dev/null");
@@ -487,7 +488,6 @@ TEST_P(NodeTest, FifosAndDevicesOpenWithoutBlocking)
 	struct stat st;
 	ASSERT_EQ(byRef.GetStat(&st), B_OK);
 	EXPECT_TRUE(S_ISFIFO(st.st_mode));
-	alarm(0);
 }
 
 
@@ -512,19 +512,25 @@ TEST_P(NodeTest, ANodeRemovedWhileOpenKeepsWorkingOnItsInode)
 
 TEST_P(NodeTest, PermissionsOfTheFileHold)
 {
-	ASSERT_TRUE(set_raw(fPath, "user.haiku.a", typed_value(B_STRING_TYPE, "a")));
-	const std::string secret = *fTemp / "secret";
+	// On the same file system where other users can reach it, else in /tmp;
+	// the modes deny the owner too, for a run that is not root.
+	TempDir shared(GetParam(), TempDir::Reach::Everyone);
+	ASSERT_TRUE(shared.IsValid());
+	const std::string readablePath = shared / "f";
+	ASSERT_EQ(close(creat(readablePath.c_str(), 0644)), 0);
+	ASSERT_TRUE(set_raw(readablePath, "user.haiku.a", typed_value(B_STRING_TYPE, "a")));
+	const std::string secret = shared / "secret";
 	ASSERT_EQ(close(creat(secret.c_str(), 0600)), 0);
 	ASSERT_TRUE(set_raw(secret, "user.haiku.s", typed_value(B_STRING_TYPE, "s")));
 	ASSERT_EQ(chmod(secret.c_str(), 0), 0);
-	ASSERT_EQ(chmod(fTemp->Path().c_str(), 0755), 0);
-	ASSERT_EQ(chmod(fPath.c_str(), 0444), 0);
+	ASSERT_EQ(chmod(readablePath.c_str(), 0444), 0);
+	const entry_ref readableRef = ref_for(readablePath);
 	const entry_ref secretRef = ref_for(secret);
 
 	// Checked in a child without the power to override permissions; each
 	// failing check gives its own exit code.
 	int result = run_unprivileged([&]() {
-		BNode readable(&fRef);
+		BNode readable(&readableRef);
 		if (readable.InitCheck() != B_OK)
 			return 1;
 		if (!reads_as(readable, {"a", B_STRING_TYPE, "a"}))
@@ -542,7 +548,7 @@ TEST_P(NodeTest, PermissionsOfTheFileHold)
 		return 0;
 	});
 	EXPECT_EQ(result, 0);
-	BNode node(&fRef);
+	BNode node(&readableRef);
 	EXPECT_TRUE(reads_as(node, {"a", B_STRING_TYPE, "a"}));
 }
 

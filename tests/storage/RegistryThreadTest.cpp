@@ -15,13 +15,15 @@
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
+#include "Watchdog.h"
 
 // Window threads make and resolve references at the same time, over more
 // directories than the registry holds descriptors for, so that releasing
 // and reopening race with lookups.
 TEST(RegistryThreadTest, ConcurrentReferencesResolveToTheirOwnDirectories)
 {
-	alarm(120);	// watchdog: a deadlock fails instead of stalling
+	// A deadlock fails instead of stalling.
+	kestrine_test::Watchdog watchdog{std::chrono::seconds(120)};
 	TempDir temp;
 	ASSERT_TRUE(temp.IsValid());
 	char* real = realpath(temp.Path().c_str(), nullptr);
@@ -57,7 +59,6 @@ TEST(RegistryThreadTest, ConcurrentReferencesResolveToTheirOwnDirectories)
 	}
 	for (std::thread& thread : threads)
 		thread.join();
-	alarm(0);
 	EXPECT_EQ(wrong.load(), 0);
 	EXPECT_LE(DirectoryRegistry::Default().CountHeld(), DirectoryRegistry::kMaxHeld);
 }

@@ -15,9 +15,15 @@
 
 class TempDir {
 public:
+	// Who must be able to reach the directory: only this process, or every
+	// user (for a test that checks permissions as another user).
+	enum class Reach { Owner, Everyone };
+
 	// base: a directory to create the temporary one in; empty means the
-	// build directory (ctest's working directory).
-	explicit TempDir(const std::string& base = std::string())
+	// build directory (ctest's working directory). For Reach::Everyone a
+	// base that other users cannot search (a checkout in a private home
+	// directory) gives way to /tmp, and the directory is made 0755.
+	explicit TempDir(const std::string& base = std::string(), Reach reach = Reach::Owner)
 	{
 		std::string parent = base;
 		if (parent.empty()) {
@@ -26,9 +32,32 @@ public:
 			parent = build != nullptr ? build : (cwd != nullptr ? cwd : ".");
 			free(cwd);
 		}
+		if (reach == Reach::Everyone && !EveryoneSearches(parent))
+			parent = "/tmp";
 		std::string pattern = parent + "/kestrine-storage-XXXXXX";
 		if (mkdtemp(pattern.data()) != nullptr)
 			fPath = pattern;
+		if (reach == Reach::Everyone && !fPath.empty())
+			chmod(fPath.c_str(), 0755);
+	}
+
+	// Whether every user may search path and each directory above it.
+	static bool EveryoneSearches(const std::string& path)
+	{
+		char* real = realpath(path.c_str(), nullptr);
+		if (real == nullptr)
+			return false;
+		std::string at = real;
+		free(real);
+		while (true) {
+			struct stat st;
+			if (stat(at.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+				return false;
+			if (at == "/")
+				return true;
+			size_t slash = at.rfind('/');
+			at = slash == 0 ? "/" : at.substr(0, slash);
+		}
 	}
 	~TempDir()
 	{

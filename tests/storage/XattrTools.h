@@ -3,6 +3,7 @@
 // Test helpers that look at xattrs from outside the kit: raw system calls
 // and the attr package's getfattr and setfattr.
 
+#include <grp.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -136,6 +137,8 @@ set_raw(const std::string& path, const std::string& name, const std::string& val
 
 // Runs body in a child process without the right to override file
 // permissions (as "nobody" when we are root), and returns its exit status.
+// What body reaches must be reachable by every user: see
+// TempDir::Reach::Everyone.
 inline int
 run_unprivileged(const std::function<int()>& body)
 {
@@ -143,7 +146,8 @@ run_unprivileged(const std::function<int()>& body)
 	if (child < 0)
 		return -1;
 	if (child == 0) {
-		if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+		if (geteuid() == 0
+			&& (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
 			_exit(100);
 		_exit(body());
 	}

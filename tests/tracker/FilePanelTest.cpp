@@ -141,7 +141,7 @@ TEST_F(FilePanelTest, EntersDirectoriesAndLinksToThemAndLeavesByParent)
 	TypePath(panel, "/");
 	Key(panel, "\x1e", B_COMMAND_KEY);
 	EXPECT_EQ(Location(panel), "/");
-	EXPECT_TRUE(fTarget->Of(B_REFS_RECEIVED).empty());
+	EXPECT_TRUE(fTarget->log.Of(B_REFS_RECEIVED).empty());
 }
 
 
@@ -172,8 +172,8 @@ TEST_F(FilePanelTest, TypedAndPastedPathsNavigateOrOpen)
 	paste.AddData("text/plain", B_MIME_TYPE, file.data(), static_cast<ssize_t>(file.size()));
 	panel.Window()->PostMessage(&paste, panel.Window()->FindView("location"));
 	Key(panel, "\n");
-	ASSERT_TRUE(fTarget->WaitFor(B_REFS_RECEIVED, 1));
-	EXPECT_EQ(RefPaths(fTarget->Of(B_REFS_RECEIVED)[0]), Strings{file});
+	ASSERT_TRUE(fTarget->log.WaitFor(B_REFS_RECEIVED, 1));
+	EXPECT_EQ(RefPaths(fTarget->log.Of(B_REFS_RECEIVED)[0]), Strings{file});
 	EXPECT_FALSE(panel.IsShowing());
 
 	// A path that names nothing is shown as a directory that cannot be
@@ -186,7 +186,7 @@ TEST_F(FilePanelTest, TypedAndPastedPathsNavigateOrOpen)
 	Key(panel, "\x1e", B_COMMAND_KEY);
 	Key(panel, "\x1e", B_COMMAND_KEY);
 	EXPECT_EQ(Rows(panel), kTopRows);
-	EXPECT_EQ(fTarget->Of(B_REFS_RECEIVED).size(), 1u);
+	EXPECT_EQ(fTarget->log.Of(B_REFS_RECEIVED).size(), 1u);
 }
 
 
@@ -199,8 +199,8 @@ TEST_F(FilePanelTest, OpenSendsEverySelectedEntryAndHides)
 	ClickRow(panel, "file-link@", B_COMMAND_KEY);
 	ClickView(panel, "open");
 
-	ASSERT_TRUE(fTarget->WaitFor(B_REFS_RECEIVED, 1));
-	std::vector<BMessage> sent = fTarget->Of(B_REFS_RECEIVED);
+	ASSERT_TRUE(fTarget->log.WaitFor(B_REFS_RECEIVED, 1));
+	std::vector<BMessage> sent = fTarget->log.Of(B_REFS_RECEIVED);
 	ASSERT_EQ(sent.size(), 1u);
 	// In list order; the link as the link, not what it points to.
 	EXPECT_EQ(RefPaths(sent[0]), (Strings{Path("beta"), Path("alpha.txt"),
@@ -209,7 +209,7 @@ TEST_F(FilePanelTest, OpenSendsEverySelectedEntryAndHides)
 	ASSERT_EQ(sent[0].FindRef("refs", 2, &link), B_OK);
 	EXPECT_TRUE(BEntry(&link).IsSymLink());
 	EXPECT_FALSE(panel.IsShowing());
-	EXPECT_TRUE(fTarget->Of(B_CANCEL).empty());
+	EXPECT_TRUE(fTarget->log.Of(B_CANCEL).empty());
 }
 
 
@@ -226,8 +226,8 @@ TEST_F(FilePanelTest, WorksFromTheKeyboardAlone)
 	Key(panel, "\x04");
 	EXPECT_EQ(SelectedRows(panel), std::vector<int32>{7});
 	Key(panel, "\n");
-	ASSERT_TRUE(fTarget->WaitFor(B_REFS_RECEIVED, 1));
-	EXPECT_EQ(RefPaths(fTarget->Of(B_REFS_RECEIVED)[0]), Strings{Path("zeta.txt")});
+	ASSERT_TRUE(fTarget->log.WaitFor(B_REFS_RECEIVED, 1));
+	EXPECT_EQ(RefPaths(fTarget->log.Of(B_REFS_RECEIVED)[0]), Strings{Path("zeta.txt")});
 
 	// Shift+Down extends the selection; Tab on to Cancel, and Space on it.
 	panel.Show();
@@ -237,9 +237,45 @@ TEST_F(FilePanelTest, WorksFromTheKeyboardAlone)
 	Key(panel, "\t");
 	Key(panel, "\t");
 	Key(panel, " ");
-	ASSERT_TRUE(fTarget->WaitFor(B_CANCEL, 1));
+	ASSERT_TRUE(fTarget->log.WaitFor(B_CANCEL, 1));
 	EXPECT_FALSE(panel.IsShowing());
-	EXPECT_EQ(fTarget->Of(B_REFS_RECEIVED).size(), 1u);
+	EXPECT_EQ(fTarget->log.Of(B_REFS_RECEIVED).size(), 1u);
+}
+
+
+TEST_F(FilePanelTest, TypingInTheListSelectsByNameAndBackspaceOrAltUpGoUp)
+{
+	BFilePanel& panel = Open();
+	ASSERT_EQ(Rows(panel), kTopRows);
+	// The first row whose name starts with what was typed, whatever the
+	// case; typing on narrows it, a name that matches nothing keeps it.
+	Key(panel, "z");
+	EXPECT_EQ(SelectedRows(panel), std::vector<int32>{7});
+	Key(panel, "B");
+	EXPECT_EQ(SelectedRows(panel), std::vector<int32>{7}) << "zb matches nothing";
+
+	TypePath(panel, Path("beta"));
+	ASSERT_EQ(Rows(panel), Strings{"inner.txt"});
+	Key(panel, "\t");
+	Key(panel, "inn");
+	EXPECT_EQ(SelectedRows(panel), std::vector<int32>{0});
+	// Backspace in the list: up, to the folder just left, selected.
+	Key(panel, "\x08");
+	ASSERT_EQ(Rows(panel), kTopRows);
+	EXPECT_EQ(SelectedRows(panel), std::vector<int32>{1});
+	Key(panel, "beta.");
+	EXPECT_EQ(SelectedRows(panel), std::vector<int32>{5});
+
+	// Alt+Up anywhere; Backspace in the location field edits it.
+	std::string top = fTree.Path();
+	Key(panel, "\x1e", B_OPTION_KEY);
+	EXPECT_EQ(Location(panel), top.substr(0, top.rfind('/')));
+	Key(panel, "l", B_COMMAND_KEY);
+	std::string before = Location(panel);
+	Key(panel, "\x08");
+	EXPECT_EQ(Location(panel), "");
+	EXPECT_NE(Rows(panel), kTopRows);
+	EXPECT_NE(before, "");
 }
 
 
@@ -272,11 +308,11 @@ TEST_F(FilePanelTest, OpenWithADirectoryOpensItAsANodeWhenDirectoriesMayBeChosen
 			EXPECT_TRUE(panel.IsShowing()) << c.what;
 			continue;
 		}
-		ASSERT_TRUE(fTarget->WaitFor(B_REFS_RECEIVED, ++expected)) << c.what;
-		EXPECT_EQ(RefPaths(fTarget->Of(B_REFS_RECEIVED).back()), c.sent) << c.what;
+		ASSERT_TRUE(fTarget->log.WaitFor(B_REFS_RECEIVED, ++expected)) << c.what;
+		EXPECT_EQ(RefPaths(fTarget->log.Of(B_REFS_RECEIVED).back()), c.sent) << c.what;
 		EXPECT_FALSE(panel.IsShowing()) << c.what;
 	}
-	EXPECT_EQ(fTarget->Of(B_REFS_RECEIVED).size(), expected);
+	EXPECT_EQ(fTarget->log.Of(B_REFS_RECEIVED).size(), expected);
 }
 
 
@@ -300,7 +336,7 @@ TEST_F(FilePanelTest, ADirectoryLeftOrHiddenIsNoLongerHeldOpen)
 
 	ClickRow(panel, "zeta.txt");
 	ClickView(panel, "cancel");
-	ASSERT_TRUE(fTarget->WaitFor(B_CANCEL, 1));
+	ASSERT_TRUE(fTarget->log.WaitFor(B_CANCEL, 1));
 	kestrine_test::Sync(panel.Window());
 	EXPECT_EQ(CountDescriptorsUnder(root), 0);
 
@@ -325,10 +361,10 @@ TEST_F(FilePanelTest, CancelEscapeAndTheCloseBoxHideAndSendCancel)
 		ASSERT_TRUE(panel.IsShowing()) << what;
 		ClickRow(panel, "alpha.txt");
 		act();
-		ASSERT_TRUE(fTarget->WaitFor(B_CANCEL, ++count)) << what;
+		ASSERT_TRUE(fTarget->log.WaitFor(B_CANCEL, ++count)) << what;
 		EXPECT_FALSE(panel.IsShowing()) << what;
 	}
-	EXPECT_TRUE(fTarget->Of(B_REFS_RECEIVED).empty());
+	EXPECT_TRUE(fTarget->log.Of(B_REFS_RECEIVED).empty());
 	// The window outlived its close box and shows again with its listing.
 	panel.Show();
 	EXPECT_TRUE(panel.IsShowing());
@@ -350,8 +386,8 @@ TEST_F(FilePanelTest, AnUnreadableDirectoryShowsAnErrorRow)
 	// The error row is not an entry: Open sends the directory itself.
 	ClickRow(panel, "Cannot read \"" + Path("locked") + "\": Permission denied");
 	ClickView(panel, "open");
-	ASSERT_TRUE(fTarget->WaitFor(B_REFS_RECEIVED, 1));
-	EXPECT_EQ(RefPaths(fTarget->Of(B_REFS_RECEIVED)[0]), Strings{Path("locked")});
+	ASSERT_TRUE(fTarget->log.WaitFor(B_REFS_RECEIVED, 1));
+	EXPECT_EQ(RefPaths(fTarget->log.Of(B_REFS_RECEIVED)[0]), Strings{Path("locked")});
 
 	panel.Show();
 	Key(panel, "\x1e", B_COMMAND_KEY);
@@ -414,12 +450,12 @@ TEST_F(FilePanelTest, SettingsFromAnotherThreadReachTheWindow)
 
 	ClickRow(panel, "inner.txt");
 	ClickView(panel, "open");
-	ASSERT_TRUE(other->WaitFor('mine', 1));
-	BMessage sent = other->Of('mine')[0];
+	ASSERT_TRUE(other->log.WaitFor('mine', 1));
+	BMessage sent = other->log.Of('mine')[0];
 	EXPECT_EQ(sent.GetInt32("kept", 0), 7);
 	EXPECT_EQ(RefPaths(sent), Strings{Path("beta/inner.txt")});
 	EXPECT_TRUE(panel.IsShowing());
-	EXPECT_TRUE(fTarget->Of(B_REFS_RECEIVED).empty());
+	EXPECT_TRUE(fTarget->log.Of(B_REFS_RECEIVED).empty());
 
 	panel.Window()->Lock();
 	auto* open = panel.Window()->FindView("open");

@@ -128,43 +128,6 @@ TempTree::Link(const std::string& leaf, const std::string& target) const
 }
 
 
-void
-TargetLooper::MessageReceived(BMessage* message)
-{
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		fMessages.push_back(*message);
-	}
-	fChanged.notify_all();
-}
-
-
-bool
-TargetLooper::WaitFor(uint32 what, size_t count, std::chrono::milliseconds limit)
-{
-	std::unique_lock<std::mutex> lock(fLock);
-	return fChanged.wait_for(lock, limit, [&] {
-		size_t found = 0;
-		for (const BMessage& message : fMessages)
-			found += message.what == what ? 1 : 0;
-		return found >= count;
-	});
-}
-
-
-std::vector<BMessage>
-TargetLooper::Of(uint32 what) const
-{
-	std::lock_guard<std::mutex> lock(fLock);
-	std::vector<BMessage> found;
-	for (const BMessage& message : fMessages) {
-		if (message.what == what)
-			found.push_back(message);
-	}
-	return found;
-}
-
-
 std::vector<std::string>
 RefPaths(const BMessage& message)
 {

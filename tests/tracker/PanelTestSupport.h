@@ -15,6 +15,8 @@
 #include <Message.h>
 #include <Point.h>
 
+#include "MessageLog.h"
+
 namespace tracker_test {
 
 // A directory under /tmp, removed with everything in it (whatever its
@@ -38,21 +40,7 @@ private:
 };
 
 // A looper that keeps a copy of every message it gets.
-class TargetLooper : public BLooper {
-public:
-	TargetLooper() : BLooper("panel target") {}
-	void MessageReceived(BMessage* message) override;
-
-	// Waits until count messages with that code have come.
-	bool WaitFor(uint32 what, size_t count,
-		std::chrono::milliseconds limit = std::chrono::seconds(5));
-	std::vector<BMessage> Of(uint32 what) const;
-
-private:
-	mutable std::mutex fLock;
-	std::condition_variable fChanged;
-	std::vector<BMessage> fMessages;
-};
+using TargetLooper = kestrine_test::RecordingLooper;
 
 // The paths of a message's "refs", in order.
 std::vector<std::string> RefPaths(const BMessage& message);

@@ -4,6 +4,8 @@
 // writes the node refuses, and copy and paste between two windows. Each
 // looks at the node from outside (xattrs) and at the clipboard.
 
+#include <unistd.h>
+
 #include <future>
 
 #include <Clipboard.h>
@@ -82,6 +84,8 @@ protected:
 
 TEST_F(FileWindowEditTest, DeleteStopsAtARefusalAndKeepsTheRestSelected)
 {
+	if (geteuid() != 0)
+		GTEST_SKIP() << "a security. attribute (the one the program may not write) needs root";
 	std::string path = fDir.MakeFile("node");
 	ASSERT_TRUE(SetTyped(path, "first", B_INT32_TYPE, Int32Bytes(1)));
 	ASSERT_TRUE(SetXattr(path, "security.lock", "locked"));
@@ -441,6 +445,8 @@ TEST_F(FileWindowEditTest, AClipboardWithoutAttributesHasNothingToPaste)
 
 TEST_F(FileWindowEditTest, AWriteTheNodeRefusesIsReportedAndKeepsTheOldRow)
 {
+	if (geteuid() != 0)
+		GTEST_SKIP() << "a security. attribute (the one the program may not write) needs root";
 	std::string path = fDir.MakeFile("node");
 	ASSERT_TRUE(SetXattr(path, "security.lock", "locked"));
 	OpenWindow window(path);

@@ -36,6 +36,8 @@
 
 namespace window_test {
 
+using namespace kestrine_test;
+
 namespace {
 
 const char* const kTypedPrefix = "user.haiku.";
@@ -44,74 +46,6 @@ kserver::DisplayServer&
 Server()
 {
 	return kserver::DisplayServer::Default();
-}
-
-
-kserver::WindowState
-StateOf(kserver::WindowId window)
-{
-	kserver::WindowState state;
-	Server().GetWindowState(window, &state);
-	return state;
-}
-
-
-void
-Inject(kserver::WindowId window, kserver::DisplayEvent event)
-{
-	Server().InjectEvent(window, event);
-}
-
-
-void
-ClickAt(kserver::WindowId window, BPoint where, int64 when, uint32 modifiers = 0)
-{
-	kserver::DisplayEvent event;
-	event.type = kserver::EventType::MouseDown;
-	event.where = kserver::UnitPoint{where.x, where.y};
-	event.buttons = 1;
-	event.modifiers = modifiers;
-	event.when = when;
-	Inject(window, event);
-	event.type = kserver::EventType::MouseUp;
-	event.buttons = 0;
-	Inject(window, event);
-}
-
-
-void
-MoveTo(kserver::WindowId window, BPoint where)
-{
-	kserver::DisplayEvent event;
-	event.type = kserver::EventType::MouseMoved;
-	event.where = kserver::UnitPoint{where.x, where.y};
-	Inject(window, event);
-}
-
-
-std::vector<kserver::WindowId>
-Popups()
-{
-	std::vector<kserver::WindowId> popups;
-	for (kserver::WindowId id : Server().Windows()) {
-		kserver::WindowState state = StateOf(id);
-		if (state.kind == kserver::WindowKind::Popup && state.visible)
-			popups.push_back(id);
-	}
-	return popups;
-}
-
-
-std::vector<kserver::WindowId>
-WaitForPopups(size_t count)
-{
-	std::vector<kserver::WindowId> popups;
-	WaitUntil([&] {
-		Server().Sync();
-		popups = Popups();
-		return popups.size() == count;
-	});
-	return popups;
 }
 
 
@@ -275,56 +209,6 @@ SetClipboardItems(const std::vector<BMessage>& items)
 
 // --- The application ---------------------------------------------------
 
-void
-MessageLog::Add(const BMessage& message)
-{
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		fMessages.push_back(message);
-	}
-	fChanged.notify_all();
-}
-
-
-size_t
-MessageLog::Count(uint32 what) const
-{
-	return Of(what).size();
-}
-
-
-std::vector<BMessage>
-MessageLog::Of(uint32 what) const
-{
-	std::lock_guard<std::mutex> lock(fLock);
-	std::vector<BMessage> found;
-	for (const BMessage& message : fMessages) {
-		if (message.what == what)
-			found.push_back(message);
-	}
-	return found;
-}
-
-
-bool
-MessageLog::WaitFor(uint32 what, size_t count, std::chrono::milliseconds limit) const
-{
-	std::unique_lock<std::mutex> lock(fLock);
-	return fChanged.wait_for(lock, limit, [&] {
-		return static_cast<size_t>(std::count_if(fMessages.begin(), fMessages.end(),
-			[what](const BMessage& message) { return message.what == what; })) >= count;
-	});
-}
-
-
-void
-MessageLog::Clear()
-{
-	std::lock_guard<std::mutex> lock(fLock);
-	fMessages.clear();
-}
-
-
 MessageLog&
 AppLog()
 {
@@ -443,7 +327,7 @@ Answer(const char* title, int32 answer, AlertSeen* seen, std::chrono::millisecon
 		if (!valid)
 			return false;
 	}
-	ClickAt(id, button, 0);
+	ClickAt(id, button);
 	return GoneFromScreen(id);
 }
 
@@ -454,14 +338,7 @@ PressOnAlert(const char* title, const char* bytes, uint32 modifiers, AlertSeen* 
 	kserver::WindowId id = 0;
 	if (WaitForAlert(title, seen, std::chrono::seconds(10), &id) == nullptr)
 		return false;
-	kserver::DisplayEvent event;
-	event.type = kserver::EventType::KeyDown;
-	event.bytes = bytes;
-	event.modifiers = modifiers;
-	event.rawChar = static_cast<uint8>(bytes[0]);
-	Inject(id, event);
-	event.type = kserver::EventType::KeyUp;
-	Inject(id, event);
+	PressKey(id, bytes, modifiers);
 	return GoneFromScreen(id);
 }
 
@@ -519,19 +396,6 @@ DismissAlerts()
 
 
 // --- Windows ---------------------------------------------------------------
-
-bool
-WaitUntil(const std::function<bool()>& predicate, std::chrono::milliseconds limit)
-{
-	auto deadline = std::chrono::steady_clock::now() + limit;
-	while (!predicate()) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(std::chrono::milliseconds(2));
-	}
-	return true;
-}
-
 
 OpenWindow::OpenWindow(const std::string& path, BRect frame)
 {
@@ -616,8 +480,8 @@ OpenWindow::ClickRow(int32 index, uint32 modifiers)
 	frame = fWindow->ConvertFromScreen(frame);
 	fWindow->Unlock();
 	fClock += 2000000;
-	ClickAt(fWindow->ServerWindow(), BPoint(frame.left + 40, Middle(frame).y), fClock,
-		modifiers);
+	ClickAt(fWindow->ServerWindow(), BPoint(frame.left + 40, Middle(frame).y), modifiers,
+		fClock);
 	Settle();
 }
 
@@ -626,14 +490,7 @@ void
 OpenWindow::Shortcut(char key) const
 {
 	char bytes[2] = {key, '\0'};
-	kserver::DisplayEvent event;
-	event.type = kserver::EventType::KeyDown;
-	event.bytes = bytes;
-	event.modifiers = B_COMMAND_KEY;
-	event.rawChar = static_cast<uint8>(key);
-	Inject(fWindow->ServerWindow(), event);
-	event.type = kserver::EventType::KeyUp;
-	Inject(fWindow->ServerWindow(), event);
+	PressKey(fWindow->ServerWindow(), bytes, B_COMMAND_KEY);
 }
 
 
@@ -655,12 +512,12 @@ OpenWindow::Choose(int32 title, int32 item)
 	BMenu* menu = dynamic_cast<BMenuBar*>(fWindow->FindView("MenuBar"))->SubmenuAt(title);
 	fWindow->Unlock();
 	fClock += 2000000;
-	ClickAt(fWindow->ServerWindow(), _TitlePoint(title), fClock);
+	ClickAt(fWindow->ServerWindow(), _TitlePoint(title), 0, fClock);
 	std::vector<kserver::WindowId> popups = WaitForPopups(1);
 	if (popups.size() != 1)
 		return;
 	fClock += 2000000;
-	ClickAt(popups[0], ItemPoint(menu, item), fClock);
+	ClickAt(popups[0], ItemPoint(menu, item), 0, fClock);
 	WaitForPopups(0);
 }
 
@@ -673,7 +530,7 @@ OpenWindow::ChooseIn(int32 title, int32 submenu, int32 item)
 	BMenu* sub = menu->SubmenuAt(submenu);
 	fWindow->Unlock();
 	fClock += 2000000;
-	ClickAt(fWindow->ServerWindow(), _TitlePoint(title), fClock);
+	ClickAt(fWindow->ServerWindow(), _TitlePoint(title), 0, fClock);
 	std::vector<kserver::WindowId> popups = WaitForPopups(1);
 	if (popups.size() != 1)
 		return;
@@ -682,7 +539,7 @@ OpenWindow::ChooseIn(int32 title, int32 submenu, int32 item)
 	if (popups.size() != 2)
 		return;
 	fClock += 2000000;
-	ClickAt(popups[1], ItemPoint(sub, item), fClock);
+	ClickAt(popups[1], ItemPoint(sub, item), 0, fClock);
 	WaitForPopups(0);
 }
 

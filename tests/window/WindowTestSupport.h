@@ -25,6 +25,9 @@
 #include <Rect.h>
 #include <SupportDefs.h>
 
+#include "MessageLog.h"
+#include "Wait.h"
+
 class FileWindow;
 class KestrineApp;
 
@@ -78,21 +81,7 @@ void SetClipboardItems(const std::vector<BMessage>& items);
 
 // --- The application -------------------------------------------------
 
-// Messages the application object got, copied; from any thread.
-class MessageLog {
-public:
-	void Add(const BMessage& message);
-	size_t Count(uint32 what) const;
-	std::vector<BMessage> Of(uint32 what) const;
-	bool WaitFor(uint32 what, size_t count,
-		std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
-	void Clear();
-
-private:
-	mutable std::mutex fLock;
-	mutable std::condition_variable fChanged;
-	std::vector<BMessage> fMessages;
-};
+using kestrine_test::MessageLog;
 
 // What reached the test's application object.
 MessageLog& AppLog();
@@ -131,8 +120,7 @@ int DismissAlerts();
 
 // --- Windows -----------------------------------------------------------
 
-bool WaitUntil(const std::function<bool()>& predicate,
-	std::chrono::milliseconds limit = std::chrono::seconds(5));
+using kestrine_test::WaitUntil;
 
 // One file window on a node, as the application opens it; quit on
 // destruction.

@@ -1,4 +1,4 @@
-#include "EndToEndFixture.h"
+#include "XvfbProgramTest.h"
 
 #include <sys/xattr.h>
 
@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
-#include <thread>
 
-namespace reliability_test {
+#include "BuildPaths.h"
+#include "Wait.h"
+
+namespace kestrine_test {
 
 namespace {
 
@@ -44,57 +46,51 @@ TypedAttributes(const std::string& path)
 
 
 bool
-SetTypedAttribute(const std::string& path, const std::string& name, uint32 type,
+SetTypedAttribute(const std::string& path, const std::string& leaf, uint32 type,
 	const std::string& data)
 {
 	std::string value(reinterpret_cast<const char*>(&type), sizeof(type));
 	value += data;
-	return setxattr(path.c_str(), (kTypedPrefix + name).c_str(), value.data(), value.size(), 0)
+	return setxattr(path.c_str(), (kTypedPrefix + leaf).c_str(), value.data(), value.size(), 0)
 		== 0;
 }
 
 
-bool
-Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+XvfbProgramTest::XvfbProgramTest(std::string base, std::string tools)
+	:
+	fBase(std::move(base)),
+	fTools(std::move(tools))
 {
-	auto deadline = std::chrono::steady_clock::now() + limit;
-	while (!condition()) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(std::chrono::milliseconds(50));
-	}
-	return true;
-}
-
-
-std::string
-KestrinePath()
-{
-	const char* build = std::getenv("KESTRINE_BUILD_DIR");
-	return std::string(build != nullptr ? build : ".") + "/src/app/kestrine";
 }
 
 
 void
-EndToEndTest::SetUp()
+XvfbProgramTest::SetUp()
 {
-	if (!kestrine_test::HaveXTools()
-		|| std::system("command -v xclip > /dev/null && command -v getfattr > /dev/null") != 0)
-		GTEST_SKIP() << "Xvfb, xdotool, ImageMagick, xclip or getfattr missing";
+	std::string check = "true";
+	std::stringstream tools(fTools);
+	for (std::string tool; tools >> tool;)
+		check += " && command -v " + tool + " > /dev/null";
+	if (!HaveXTools() || std::system(check.c_str()) != 0)
+		GTEST_SKIP() << "Xvfb, xdotool, ImageMagick or one of " << fTools << " missing";
 	ASSERT_EQ(fX.Start(), B_OK);
-	std::string pattern = "/dev/shm/kestrine-reliability-XXXXXX";
+	std::filesystem::path base = fBase.empty() ? std::filesystem::temp_directory_path()
+		: std::filesystem::path(fBase);
+	std::string pattern = (base / "kestrine-xvfb-XXXXXX").string();
 	ASSERT_NE(mkdtemp(pattern.data()), nullptr);
 	fRoot = pattern;
 	std::filesystem::create_directories(fRoot / "runtime");
 	std::filesystem::permissions(fRoot / "runtime", std::filesystem::perms::owner_all);
 	std::filesystem::create_directories(fRoot / "nodes");
+	std::filesystem::create_directories(fRoot / "bin");
 }
 
 
 void
-EndToEndTest::TearDown()
+XvfbProgramTest::TearDown()
 {
-	// The X server goes first, taking its clients (xclip) with it.
+	// The X server goes first, taking its clients (xclip, which serves the
+	// clipboard in the background) with it.
 	fX.Stop();
 	std::error_code ignored;
 	if (!fRoot.empty())
@@ -103,10 +99,10 @@ EndToEndTest::TearDown()
 
 
 std::string
-EndToEndTest::Node(const std::string& name)
+XvfbProgramTest::Node(const std::string& name)
 {
 	std::filesystem::path path = fRoot / "nodes" / name;
-	FILE* file = fopen(path.c_str(), "w");
+	FILE* file = fopen(path.c_str(), "a");
 	if (file != nullptr)
 		fclose(file);
 	return path.string();
@@ -114,17 +110,17 @@ EndToEndTest::Node(const std::string& name)
 
 
 std::vector<std::string>
-EndToEndTest::Environment() const
+XvfbProgramTest::Environment() const
 {
 	const char* path = std::getenv("PATH");
 	return {"DISPLAY=" + fX.Display(), "KESTRINE_DISPLAY_BACKEND=x11",
 		"XDG_RUNTIME_DIR=" + RuntimeDirectory(),
-		"PATH=" + std::string(path != nullptr ? path : "/usr/bin:/bin")};
+		"PATH=" + BinDirectory().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")};
 }
 
 
 status_t
-EndToEndTest::Start(kestrine_test::Subprocess& program, const std::vector<std::string>& paths)
+XvfbProgramTest::Start(Subprocess& program, const std::vector<std::string>& paths)
 {
 	std::vector<std::string> argv{KestrinePath()};
 	argv.insert(argv.end(), paths.begin(), paths.end());
@@ -133,9 +129,10 @@ EndToEndTest::Start(kestrine_test::Subprocess& program, const std::vector<std::s
 
 
 std::vector<std::string>
-EndToEndTest::Windows(const std::string& title)
+XvfbProgramTest::Windows(const std::string& title)
 {
 	std::string out;
+	// Run quotes the command in single quotes: none may appear in it.
 	fX.Run("for w in $(xdotool search --onlyvisible --classname kestrine); do"
 		" echo \"$w $(xdotool getwindowname $w)\"; done", &out, 10);
 	std::vector<std::string> found;
@@ -150,10 +147,10 @@ EndToEndTest::Windows(const std::string& title)
 
 
 std::string
-EndToEndTest::WaitForWindow(const std::string& title, std::chrono::milliseconds limit)
+XvfbProgramTest::WaitForWindow(const std::string& title, std::chrono::milliseconds limit)
 {
 	std::string found;
-	Eventually([&] {
+	WaitUntil([&] {
 		std::vector<std::string> windows = Windows(title);
 		if (windows.size() != 1)
 			return false;
@@ -164,21 +161,50 @@ EndToEndTest::WaitForWindow(const std::string& title, std::chrono::milliseconds 
 }
 
 
-int
-EndToEndTest::Type(const std::string& window, const std::string& keys)
+bool
+XvfbProgramTest::AnyWindowTitled(const std::string& title)
 {
-	return fX.Run("xdotool windowfocus --sync " + window + " && xdotool key --delay 60 " + keys);
+	std::string out;
+	fX.Run("xdotool search --onlyvisible --name \"^" + title + "$\"", &out, 10);
+	return !out.empty();
+}
+
+
+int
+XvfbProgramTest::Type(const std::string& window, const std::string& keys)
+{
+	return fX.Run("xdotool windowfocus --sync " + window + " && xdotool key --delay "
+		+ std::to_string(fKeyDelayMs) + " " + keys);
 }
 
 
 bool
-EndToEndTest::ClipboardOffersAttributes()
+XvfbProgramTest::ClipboardOffersAttributes()
 {
-	return Eventually([&] {
+	return WaitUntil([&] {
 		std::string targets;
 		fX.Run("xclip -selection clipboard -t TARGETS -o 2>/dev/null", &targets, 5);
 		return targets.find("application/x-kestrine-attribute") != std::string::npos;
 	});
 }
 
-}	// namespace reliability_test
+
+
+bool
+XvfbProgramTest::Settle(const std::string& window)
+{
+	auto mapped = [&] {
+		std::string out;
+		fX.Run("xdotool search --onlyvisible --classname kestrine", &out, 10);
+		std::stringstream ids(out);
+		size_t count = 0;
+		for (std::string id; ids >> id;)
+			count++;
+		return count;
+	};
+	const size_t before = mapped();
+	return Type(window, "F10") == 0 && WaitUntil([&] { return mapped() == before + 1; })
+		&& Type(window, "Escape") == 0 && WaitUntil([&] { return mapped() == before; });
+}
+
+}	// namespace kestrine_test

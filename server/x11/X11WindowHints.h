@@ -1,0 +1,98 @@
+#pragma once
+
+// What the window manager is told about the program's top-level windows,
+// on the server thread only.
+//
+// Implements:    window types (normal, dialog + modal, utility, popup
+//                menu), WM_TRANSIENT_FOR (a dialog's window; a utility
+//                window without one is transient for the group, so that
+//                it stays above the program's windows), one window group
+//                and client leader for the program, the allowed actions
+//                and buttons as Motif hints, WM_CLASS, _NET_WM_PID,
+//                WM_CLIENT_MACHINE, _NET_WM_ICON, startup notification
+//                (_NET_STARTUP_ID on every window, "remove" once the first
+//                one maps, the launcher's time as the user time), and
+//                activation through _NET_ACTIVE_WINDOW from an application
+//                with the user's last time.
+// Does not yet:  a startup identifier handed over after the start (the
+//                program's own windows take the first one only).
+
+#include <string>
+
+#include <X11/Xlib.h>
+
+#include "../WindowSpec.h"
+
+namespace kserver {
+
+class X11WindowHints {
+public:
+	X11WindowHints(Display* display, Window root, std::string hostName);
+	// Leaves the display alone: Close before it closes, or nothing after
+	// the connection was lost.
+	~X11WindowHints() = default;
+	X11WindowHints(const X11WindowHints&) = delete;
+	X11WindowHints& operator=(const X11WindowHints&) = delete;
+
+	// Takes the startup identifier from the environment (DESKTOP_STARTUP_ID).
+	void Open(const char* startupId);
+	void Close();
+
+	// Everything for a window created but not yet mapped; transientFor is
+	// the X window of windowSpec.transientFor, or None.
+	void Describe(Window window, const WindowSpec& windowSpec, Window transientFor);
+	void SetTransientFor(Window window, WindowKind kind, Window parent);
+	void SetTraits(Window window, const WindowSpec& windowSpec);
+	// A top-level window mapped: the start is complete.
+	void WindowMapped(Window window, WindowKind kind);
+	// Asks the window manager to activate target; current is the program's
+	// focused window, or None.
+	void RequestActivation(Window target, Window current, Time userTime);
+
+	// The launcher's time from the startup identifier, or CurrentTime.
+	Time StartupTime() const { return fStartupTime; }
+	const std::string& StartupId() const { return fStartupId; }
+
+	// "remove: ID=..." with the identifier quoted as the protocol wants.
+	static std::string RemoveMessage(const std::string& startupId);
+	// The time in an identifier ending in "_TIME<n>", or CurrentTime.
+	static Time TimeOfStartupId(const std::string& startupId);
+
+private:
+	struct Atoms {
+		Atom netWmWindowType;
+		Atom typeNormal;
+		Atom typeDialog;
+		Atom typeUtility;
+		Atom typePopupMenu;
+		Atom netWmState;
+		Atom stateModal;
+		Atom motifWmHints;
+		Atom netWmPid;
+		Atom netWmIcon;
+		Atom netStartupId;
+		Atom netStartupInfoBegin;
+		Atom netStartupInfo;
+		Atom netWmUserTime;
+		Atom wmClientLeader;
+		Atom utf8String;
+		Atom netActiveWindow;
+	};
+
+	void _SetIdentity(Window window);
+	void _SetType(Window window, const WindowSpec& windowSpec);
+	void _SetMotif(Window window, const WindowSpec& windowSpec);
+	void _SetIcon(Window window);
+	void _SendStartupMessage(const std::string& message);
+
+	Display* fDisplay;
+	Window fRoot;
+	std::string fHostName;
+	Atoms fAtoms = {};
+	Window fLeader = None;
+	std::string fStartupId;
+	Time fStartupTime = CurrentTime;
+	bool fStartupPending = false;
+};
+
+}	// namespace kserver
