@@ -3,6 +3,7 @@
 // where an alert goes, the startup notification and activation.
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <poll.h>
@@ -16,6 +17,7 @@
 #include <X11/Xlib.h>
 
 #include "Subprocess.h"
+#include "Wait.h"
 #include "Watchdog.h"
 #include "XvfbServer.h"
 
@@ -274,8 +276,16 @@ TEST_F(X11DesktopTest, AnAlertIsADialogOverItsWindowWithACloseBoxOnlyWhenItAnswe
 		EXPECT_FALSE(Has(actions, "_NET_WM_ACTION_RESIZE")) << actions;
 		EXPECT_FALSE(Has(actions, "_NET_WM_ACTION_MAXIMIZE_VERT")) << actions;
 
-		std::vector<int> over = Geometry(main);
-		std::vector<int> box = Geometry(alert);
+		// Where the manager has put it by the time it settles: the move
+		// and the map may reach the manager in either order.
+		std::vector<int> over;
+		std::vector<int> box;
+		kestrine_test::WaitUntil([&] {
+			over = Geometry(main);
+			box = Geometry(alert);
+			return std::abs(box[0] + box[2] / 2.0 - (over[0] + over[2] / 2.0)) <= 2
+				&& std::abs(box[1] + box[3] / 2.0 - (over[1] + over[3] / 2.0)) <= 2;
+		}, std::chrono::seconds(10));
 		EXPECT_NEAR(box[0] + box[2] / 2.0, over[0] + over[2] / 2.0, 2);
 		EXPECT_NEAR(box[1] + box[3] / 2.0, over[1] + over[3] / 2.0, 2);
 
