@@ -292,3 +292,50 @@ TEST_F(FileSystemFaultsTest, TrustedAndSecurityAttributesAreShownRawAndNeverChan
 	EXPECT_EQ(target.Rows(), std::vector<std::string>{"[File has no attributes.]"});
 	EXPECT_TRUE(AllXattrs(other).empty());
 }
+
+
+TEST_F(FileSystemFaultsTest, EachFailedChangeNamesTheAttributeAndTheSystemsReason)
+{
+	std::string why;
+	std::unique_ptr<ScratchMount> scratch = ScratchMount::Tmpfs("size=1m", &why);
+	if (!scratch)
+		GTEST_SKIP() << why;
+	const std::string path = scratch->MakeFile("node");
+	ASSERT_TRUE(SetTyped(path, "kept", B_INT32_TYPE, Int32Bytes(1)));
+	OpenWindow window(path);
+	EnablePaste(window);
+
+	struct Case {
+		std::string name;
+		std::string value;
+		const char* reason;
+	};
+	// Each write is refused for its own reason; the alert says which
+	// attribute and why under the unchanged first line.
+	const Case cases[] = {
+		{"big", std::string(70 * 1024, 'v'), "value too large for this file system"},
+		{std::string(300, 'n'), "x", "name too long"},
+		{"security.kestrine", "x", "permission denied"},
+	};
+	for (const Case& c : cases) {
+		CommitItems({ItemMessage(c.name, B_RAW_TYPE, c.value)});
+		window.Post(MsgEditPaste);
+		const std::vector<AlertSeen> seen = AnswerUntilIdle(window, kContinueAndOk);
+		EXPECT_EQ(TextsOf(seen, "Error"),
+			std::vector<std::string>{Why("Error writing attribute", c.name, c.reason)})
+			<< c.reason;
+	}
+	EXPECT_EQ(window.Rows(), std::vector<std::string>{"kept"});
+
+	// Read-only: the same paste and a delete say so.
+	ASSERT_TRUE(scratch->RemountReadOnly());
+	CommitItems({ItemMessage("fresh", B_INT32_TYPE, Int32Bytes(2))});
+	window.Post(MsgEditPaste);
+	EXPECT_EQ(TextsOf(AnswerUntilIdle(window, kContinueAndOk), "Error"),
+		std::vector<std::string>{Why("Error writing attribute", "fresh", "read-only file system")});
+	window.Post(MsgSelectAll);
+	window.Post(MsgEditDelete);
+	EXPECT_EQ(TextsOf(AnswerUntilIdle(window, kContinueAndOk), "Error"),
+		std::vector<std::string>{Why("Error removing attribute", "kept", "read-only file system")});
+	EXPECT_EQ(window.Rows(), std::vector<std::string>{"kept"});
+}
