@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <AppDefs.h>
+#include <DisplayServer.h>
 #include <EntryRef.h>
 #include <LaunchSocket.h>
 #include <LaunchSocketListener.h>
@@ -142,7 +143,7 @@ BApplication::_StartSingleLaunch()
 		status_t status = socket->Claim(fSignature.String(), display);
 		if (status == B_ALREADY_RUNNING) {
 			if (request.empty() && BPrivate::LaunchSocketRequest::Flatten(_LaunchPaths(),
-					&request, true) != B_OK)
+					&request, true, getenv("DESKTOP_STARTUP_ID")) != B_OK)
 				return;
 			status = socket->Forward(request.data(), request.size(), deadline);
 			if (status == B_OK) {
@@ -170,6 +171,11 @@ BApplication::_StartSingleLaunch()
 					bytes.data(), bytes.size(), &awaitsAnswer);
 				if (!message)
 					return Outcome::kRefused;
+				// Before the application activates or opens the window the
+				// start asked for, so that it completes that start.
+				if (const char* startupId = nullptr; message->FindString(
+						BPrivate::LaunchSocketRequest::kStartupIdField, &startupId) == B_OK)
+					kserver::DisplayServer::Default().HandOverStartup(startupId);
 				if (awaitsAnswer)
 					message->AddInt64(kLaunchRequestField, static_cast<int64>(id));
 				if (application.SendMessage(message.get()) != B_OK)

@@ -227,6 +227,7 @@ X11WindowHints::WindowMapped(Window, WindowKind kind)
 	if (!fStartupPending || kind == WindowKind::Popup)
 		return;
 	fStartupPending = false;
+	fHandedOver = false;
 	_SendStartupMessage(RemoveMessage(fStartupId));
 }
 
@@ -253,8 +254,24 @@ X11WindowHints::_SendStartupMessage(const std::string& message)
 
 
 void
-X11WindowHints::RequestActivation(Window target, Window current, Time userTime)
+X11WindowHints::HandOver(const std::string& startupId)
 {
+	// A start not completed yet is done with: its launcher gave up on it or
+	// the new one replaces it.
+	if (fStartupPending)
+		_SendStartupMessage(RemoveMessage(fStartupId));
+	fStartupId = startupId;
+	fStartupTime = TimeOfStartupId(fStartupId);
+	fStartupPending = !fStartupId.empty();
+	fHandedOver = fStartupPending;
+}
+
+
+void
+X11WindowHints::RequestActivation(Window target, Window current, Time userTime, bool shown)
+{
+	if (fHandedOver && fStartupTime != CurrentTime)
+		userTime = fStartupTime;
 	XEvent event = {};
 	event.xclient.type = ClientMessage;
 	event.xclient.window = target;
@@ -266,6 +283,11 @@ X11WindowHints::RequestActivation(Window target, Window current, Time userTime)
 	event.xclient.data.l[2] = static_cast<long>(current);
 	XSendEvent(fDisplay, fRoot, False, SubstructureRedirectMask | SubstructureNotifyMask,
 		&event);
+	if (fHandedOver && shown) {
+		fHandedOver = false;
+		fStartupPending = false;
+		_SendStartupMessage(RemoveMessage(fStartupId));
+	}
 }
 
 

@@ -14,6 +14,7 @@
 #include <AppDefs.h>
 #include <Clipboard.h>
 #include <FilePanel.h>
+#include <LaunchSocketRequest.h>
 #include <MenuItem.h>
 #include <Message.h>
 #include <Roster.h>
@@ -129,6 +130,11 @@ KestrineApp::RefsReceived(BMessage* message)
 		auto* window = new FileWindow(frame, &ref);
 		openWindows.push_back(window);
 		window->Show();
+		// A start forwarded from another launch: the window it asked for
+		// comes up under the launcher's time.
+		if (const char* startupId = nullptr; message->FindString(
+				BPrivate::LaunchSocketRequest::kStartupIdField, &startupId) == B_OK)
+			window->Activate(true);
 		cascadeIndex = (cascadeIndex + 1) % kCascadePositions;
 	}
 
