@@ -250,6 +250,8 @@ X11WindowHints::_SendStartupMessage(const std::string& message)
 			std::min<size_t>(20, bytes.size() - offset));
 		XSendEvent(fDisplay, fRoot, False, PropertyChangeMask, &event);
 	}
+	// Sent from an event handler after which nothing else may be drawn.
+	XFlush(fDisplay);
 }
 
 
