@@ -2,7 +2,9 @@
 
 # kestrine_library(NAME SOURCES... [DEPS libs...])
 # A static library whose folder is on its users' include path, so that kit
-# headers are included the Be way: #include <Message.h>.
+# headers are included the Be way: #include <Message.h>. Position
+# independent, with initial-exec thread-locals: the windowing code is
+# linked into a loadable module.
 function(kestrine_library name)
 	cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
 	if(NOT ARG_SOURCES)
@@ -13,6 +15,11 @@ function(kestrine_library name)
 		return()
 	endif()
 	add_library(${name} STATIC ${ARG_SOURCES})
+	set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+	# Thread-locals in the module stay in the static TLS block, as in an
+	# executable: no __tls_get_addr per access, and no per-thread blocks
+	# allocated behind the leak checker's back.
+	target_compile_options(${name} PRIVATE -ftls-model=initial-exec)
 	target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 	if(ARG_DEPS)
 		target_link_libraries(${name} PUBLIC ${ARG_DEPS})

@@ -94,15 +94,36 @@ private:
 };
 
 
+// The program timed: this build's, or KESTRINE_BENCH_BINARY to time another
+// build's the same way. KESTRINE_BENCH_BASELINE names another build's
+// binary (an older one) to time too, a round of it before each round of
+// this one, for a before and after in the same run.
+const char*
+Binary()
+{
+	const char* binary = getenv("KESTRINE_BENCH_BINARY");
+	return binary != nullptr && binary[0] != '\0' ? binary : KESTRINE_BINARY;
+}
+
+
+const char*
+Baseline()
+{
+	const char* binary = getenv("KESTRINE_BENCH_BASELINE");
+	return binary != nullptr && binary[0] != '\0' ? binary : nullptr;
+}
+
+
 pid_t
-Spawn(const std::string& path, const std::string& display, const std::string& runtime)
+Spawn(const char* binary, const std::string& path, const std::string& display,
+	const std::string& runtime)
 {
 	pid_t pid = fork();
 	if (pid == 0) {
 		setenv("DISPLAY", display.c_str(), 1);
 		setenv("KESTRINE_DISPLAY_BACKEND", "x11", 1);
 		setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-		execl(KESTRINE_BINARY, KESTRINE_BINARY, path.c_str(), static_cast<char*>(nullptr));
+		execl(binary, binary, path.c_str(), static_cast<char*>(nullptr));
 		_exit(127);
 	}
 	return pid;
@@ -119,7 +140,8 @@ struct Round {
 // One instance started cold on one node, then a second start on another
 // node; the instance is ended afterwards.
 Round
-LaunchRound(const std::string& display, const std::filesystem::path& root, int index)
+LaunchRound(const char* binary, const std::string& display, const std::filesystem::path& root,
+	int index)
 {
 	Round round;
 	std::filesystem::path runtime = root / ("runtime" + std::to_string(index));
@@ -136,13 +158,13 @@ LaunchRound(const std::string& display, const std::filesystem::path& root, int i
 
 	Clock::time_point start = Clock::now();
 	Clock::time_point mapped;
-	pid_t instance = Spawn(first, display, runtime.string());
+	pid_t instance = Spawn(binary, first, display, runtime.string());
 	if (instance > 0 && watcher.WaitForMapped("Attributes of " + first, std::chrono::seconds(20),
 			&mapped)) {
 		round.coldSeconds = std::chrono::duration<double>(mapped - start).count();
 
 		start = Clock::now();
-		pid_t forwarder = Spawn(second, display, runtime.string());
+		pid_t forwarder = Spawn(binary, second, display, runtime.string());
 		if (forwarder > 0 && watcher.WaitForMapped("Attributes of " + second,
 				std::chrono::seconds(20), &mapped)) {
 			round.forwardedSeconds = std::chrono::duration<double>(mapped - start).count();
@@ -156,7 +178,7 @@ LaunchRound(const std::string& display, const std::filesystem::path& root, int i
 		std::string third = (root / ("third" + std::to_string(index))).string();
 		std::ofstream(third).put('\n');
 		start = Clock::now();
-		pid_t exiting = Spawn(third, display, runtime.string());
+		pid_t exiting = Spawn(binary, third, display, runtime.string());
 		int status = -1;
 		if (exiting > 0 && waitpid(exiting, &status, 0) == exiting && WIFEXITED(status)
 			&& WEXITSTATUS(status) == 0) {
@@ -197,18 +219,33 @@ BM_ForwardedOpenBesideColdStart(benchmark::State& state)
 	std::filesystem::path root = pattern;
 
 	// Warm the page cache and the font caches.
-	LaunchRound(xvfb.Display(), root, 0);
+	const char* baseline = Baseline();
+	if (baseline != nullptr)
+		LaunchRound(baseline, xvfb.Display(), root, 0);
+	LaunchRound(Binary(), xvfb.Display(), root, 0);
 
 	std::vector<double> cold;
 	std::vector<double> forwarded;
 	std::vector<double> exitToCold;
 	std::vector<double> exited;
+	std::vector<double> baselineCold;
+	std::vector<double> baselineExited;
+	std::vector<double> coldToBaseline;
 	int index = 1;
 	for (auto _ : state) {
-		Round round = LaunchRound(xvfb.Display(), root, index++);
-		if (round.coldSeconds < 0 || round.forwardedSeconds < 0 || round.exitSeconds < 0) {
+		Round before;
+		if (baseline != nullptr)
+			before = LaunchRound(baseline, xvfb.Display(), root, index++);
+		Round round = LaunchRound(Binary(), xvfb.Display(), root, index++);
+		if (round.coldSeconds < 0 || round.forwardedSeconds < 0 || round.exitSeconds < 0
+			|| (baseline != nullptr && (before.coldSeconds < 0 || before.exitSeconds < 0))) {
 			state.SkipWithError("a window did not appear or a second start failed");
 			break;
+		}
+		if (baseline != nullptr) {
+			baselineCold.push_back(before.coldSeconds);
+			baselineExited.push_back(before.exitSeconds);
+			coldToBaseline.push_back(round.coldSeconds / before.coldSeconds);
 		}
 		state.SetIterationTime(round.forwardedSeconds);
 		cold.push_back(round.coldSeconds);
@@ -227,6 +264,12 @@ BM_ForwardedOpenBesideColdStart(benchmark::State& state)
 	state.counters["forwarded_to_cold"] = coldMedian > 0 ? forwardedMedian / coldMedian : 0;
 	state.counters["second_start_exit_ms"] = Median(exited) * 1000;
 	state.counters["second_start_exit_to_cold"] = Median(exitToCold);
+	if (baseline != nullptr) {
+		state.counters["baseline_cold_start_ms"] = Median(baselineCold) * 1000;
+		state.counters["baseline_second_start_exit_ms"] = Median(baselineExited) * 1000;
+		// Pair by pair: this build's cold start over the baseline's.
+		state.counters["cold_start_to_baseline"] = Median(coldToBaseline);
+	}
 }
 
 }	// namespace

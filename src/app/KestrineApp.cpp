@@ -22,13 +22,13 @@
 #include <Window.h>
 
 #include "AboutSettings.h"
+#include "AppSignature.h"
 #include "FileWindow.h"
 #include "FileWindowMessages.h"
 #include "WindowsList.h"
 
 namespace {
 
-const char* kSignature = "application/x-vnd.Morvane-Kestrine";
 // On a B_QUIT_REQUESTED the application posts itself when nothing is open.
 const char kQuitIfIdleField[] = "quit:if-idle";
 
@@ -70,7 +70,7 @@ AboutText()
 
 KestrineApp::KestrineApp()
 	:
-	BApplication(kSignature)
+	BApplication(kKestrineSignature)
 {
 	// A start handed to the running instance builds nothing (it never
 	// touches the display): its Run returns at once and the object is

@@ -1,19 +1,18 @@
 // The program's entry point: answers --help and --version, hands the paths
-// to the application object and runs it.
+// to an instance already running on the display, and only when this start
+// is to show windows loads the module that does (GuiModule.h). Nothing
+// here links the display server.
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <string>
 #include <vector>
 
-#include <Application.h>
-#include <Clipboard.h>
-#include <Errors.h>
-#include <Roster.h>
-#include <Screen.h>
-
-#include "KestrineApp.h"
+#include "AppSignature.h"
+#include "GuiModule.h"
+#include "GuiModuleLoader.h"
+#include "LaunchHandOver.h"
 
 namespace {
 
@@ -36,6 +35,28 @@ PrintUsage(FILE* out, const char* program)
 		program);
 }
 
+
+// Loads the module that shows windows and runs it.
+int
+RunModule(KestrineGuiMode mode, const char* program, const std::vector<const char*>& arguments,
+	bool singleLaunch)
+{
+	std::string error;
+	KestrineGuiEntry entry = GuiModuleLoader::Load(&error);
+	if (entry == nullptr) {
+		fprintf(stderr, "%s: cannot start: %s\n", program, error.c_str());
+		return 1;
+	}
+	KestrineGuiStart start{
+		.size = sizeof(KestrineGuiStart),
+		.mode = mode,
+		.argc = static_cast<int>(arguments.size()),
+		.argv = arguments.data(),
+		.singleLaunch = singleLaunch,
+	};
+	return entry(&start);
+}
+
 }	// namespace
 
 
@@ -43,8 +64,8 @@ int
 main(int argc, char** argv)
 {
 	// What the program offered on the clipboard, served after it ended.
-	if (BClipboard::IsKeeperStart(argc, argv))
-		return BClipboard::RunKeeper();
+	if (argc == 2 && strcmp(argv[1], kKestrineKeeperFlag) == 0)
+		return RunModule(kKestrineGuiKeeper, argv[0], {argv[0], argv[1]}, false);
 
 	const char* program = argc > 0 ? argv[0] : "kestrine";
 
@@ -84,26 +105,15 @@ main(int argc, char** argv)
 		return 1;
 	}
 
-	BApplication::SetAppFlags(B_SINGLE_LAUNCH);
-	BApplication::SetArguments(static_cast<int>(arguments.size()), arguments.data());
-
-	auto app = std::make_unique<KestrineApp>();
-	status_t status = app->InitCheck();
-	if (status == B_ALREADY_RUNNING)
+	LaunchHandOver handOver(program,
+		std::vector<const char*>(arguments.begin() + 1, arguments.end()));
+	LaunchHandOver::Outcome outcome = handOver.Try(kKestrineSignature, display);
+	if (outcome == LaunchHandOver::Outcome::kHandedOver) {
+		for (const std::string& failure : handOver.Failures())
+			fprintf(stderr, "%s\n", failure.c_str());
 		return 0;
-	if (status != B_OK) {
-		fprintf(stderr, "%s: cannot start: %s\n", program, strerror_status(status));
-		return 1;
 	}
-	// Only now, when this process will show windows: a start handed to the
-	// running instance is decided on the display's name alone.
-	if (!BScreen().IsValid()) {
-		fprintf(stderr, "%s: cannot start: cannot open display '%s'\n", program,
-			display != nullptr ? display : "");
-		return 1;
-	}
-	BClipboard::KeepAfterExit();
-	KestrineApp::QuitOnSignals();
-	app->Run();
-	return 0;
+
+	return RunModule(kKestrineGuiWindows, program, arguments,
+		outcome == LaunchHandOver::Outcome::kRunHere);
 }

@@ -114,6 +114,14 @@ TEST(CommandLineTest, InstallPutsTheBinaryTheDesktopEntryAndTheIcon)
 	EXPECT_EQ(version.status, 0);
 	EXPECT_EQ(version.lines, std::vector<std::string>{"Kestrine 1.7.5 alpha"});
 
+	// The installed binary finds its installed module: only the module
+	// opens the display.
+	Output display = RunShell("DISPLAY=:4095 " + (root / "bin" / "kestrine").string()
+		+ " some-file", "");
+	EXPECT_EQ(display.status, 1);
+	EXPECT_EQ(display.lines, std::vector<std::string>{(root / "bin" / "kestrine").string()
+		+ ": cannot start: cannot open display ':4095'"});
+
 	std::string entry = ReadAll(root / "share" / "applications" / "kestrine.desktop");
 	for (const char* line : {"[Desktop Entry]\n", "\nType=Application\n", "\nExec=kestrine %F\n",
 			"\nMimeType=application/octet-stream;\n", "\nIcon=kestrine\n", "\nName=Kestrine\n"})
@@ -123,4 +131,19 @@ TEST(CommandLineTest, InstallPutsTheBinaryTheDesktopEntryAndTheIcon)
 		/ "kestrine.svg");
 	EXPECT_NE(icon.find("<svg"), std::string::npos);
 	EXPECT_NE(icon.find("</svg>"), std::string::npos);
+}
+
+
+TEST(CommandLineTest, TheExecutableLoadsNoDisplayOrFontLibrary)
+{
+	// A second start only hands its paths over: loading these is what made
+	// it slow.
+	Output libraries = RunShell("ldd " + BuildDir() + "/src/app/kestrine");
+	ASSERT_EQ(libraries.status, 0);
+	ASSERT_FALSE(libraries.lines.empty());
+	for (const std::string& line : libraries.lines) {
+		for (const char* library : {"libX", "libxcb", "libxkbcommon", "libfontconfig",
+				"libfreetype", "libpng"})
+			EXPECT_EQ(line.find(library), std::string::npos) << line;
+	}
 }

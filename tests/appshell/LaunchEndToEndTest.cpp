@@ -1,8 +1,8 @@
 // The real binary on a virtual X server, launched the ways that used to
 // lose a request or the program: a second start behind forty idle
 // connections to the launch socket, second starts racing the instance as
-// it quits, second starts naming the display differently, and a window
-// resized far past the screen under a memory limit.
+// it quits, second starts naming the display differently, a path that is
+// not there, and a window resized far past the screen under a memory limit.
 
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -162,6 +162,34 @@ TEST_F(LaunchEndToEndTest, EveryNameOfTheDisplayReachesTheSameInstance)
 		EXPECT_FALSE(WaitForWindow(TitleOf(node)).empty());
 	}
 	EXPECT_EQ(program.Wait(0), -1);
+	ASSERT_EQ(Type(WaitForWindow(TitleOf(first)), "ctrl+q"), 0);
+	EXPECT_EQ(program.Wait(15000), 0);
+}
+
+
+TEST_F(LaunchEndToEndTest, APathThatIsNotThereIsReportedAlikeByTheInstanceAndASecondStart)
+{
+	// Standard error joined to the output, which is what is read.
+	const std::vector<std::string> joined{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
+	std::string gone = Node("gone");
+	std::filesystem::remove(gone);
+	std::string first = Node("first");
+	Subprocess program;
+	ASSERT_EQ(StartOn(program, fX.Display(), {gone + "/one", first}, joined), B_OK);
+	std::string line;
+	ASSERT_TRUE(program.ReadLine(&line, 15000));
+	EXPECT_EQ(line, "kestrine: " + gone + "/one: No such file or directory");
+	ASSERT_FALSE(WaitForWindow(TitleOf(first)).empty());
+
+	std::string second = Node("second");
+	Subprocess forwarder;
+	ASSERT_EQ(StartOn(forwarder, fX.Display(), {gone + "/two", second}, joined), B_OK);
+	ASSERT_TRUE(forwarder.ReadLine(&line, 15000));
+	EXPECT_EQ(line, "kestrine: " + gone + "/two: No such file or directory");
+	EXPECT_FALSE(forwarder.ReadLine(&line, 15000)) << line;
+	EXPECT_EQ(forwarder.Wait(15000), 0);
+	EXPECT_FALSE(WaitForWindow(TitleOf(second)).empty());
+
 	ASSERT_EQ(Type(WaitForWindow(TitleOf(first)), "ctrl+q"), 0);
 	EXPECT_EQ(program.Wait(15000), 0);
 }
