@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <AppDefs.h>
-#include <DisplayServer.h>
 #include <EntryRef.h>
 #include <LaunchSocket.h>
 #include <LaunchSocketListener.h>
@@ -171,11 +170,6 @@ BApplication::_StartSingleLaunch()
 					bytes.data(), bytes.size(), &awaitsAnswer);
 				if (!message)
 					return Outcome::kRefused;
-				// Before the application activates or opens the window the
-				// start asked for, so that it completes that start.
-				if (const char* startupId = nullptr; message->FindString(
-						BPrivate::LaunchSocketRequest::kStartupIdField, &startupId) == B_OK)
-					kserver::DisplayServer::Default().HandOverStartup(startupId);
 				if (awaitsAnswer)
 					message->AddInt64(kLaunchRequestField, static_cast<int64>(id));
 				if (application.SendMessage(message.get()) != B_OK)

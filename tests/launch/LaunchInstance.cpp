@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <AppDefs.h>
+#include <DisplayServer.h>
 #include <Application.h>
 #include <Message.h>
 #include <Path.h>
@@ -69,6 +70,7 @@ private:
 				BPrivate::LaunchSocketRequest::kStartupIdField, &startupId) != B_OK)
 			return;
 		_Print(std::string("startup ") + startupId);
+		kserver::DisplayServer::Default().HandOverStartup(startupId);
 		auto* window = new BWindow(BRect(50, 50, 250, 150), "Forwarded", B_TITLED_WINDOW, 0);
 		window->Show();
 		window->Activate(true);
