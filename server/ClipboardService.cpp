@@ -60,7 +60,7 @@ ClipboardService::Default()
 	static ClipboardService* service = nullptr;
 	std::call_once(started, [] {
 		DisplayServer& server = DisplayServer::Default();
-		if (ClipboardTransport* x11 = _AttachX11(server)) {
+		if (ClipboardTransport* x11 = _AttachX11(server, false)) {
 			service = new ClipboardService(x11, [&server](std::function<void()> task) {
 				return server.RunOnServerThread(std::move(task));
 			});
@@ -78,13 +78,34 @@ ClipboardService::Default()
 }
 
 
+ClipboardService&
+ClipboardService::Primary()
+{
+	static std::once_flag started;
+	static ClipboardService* service = nullptr;
+	std::call_once(started, [] {
+		DisplayServer& server = DisplayServer::Default();
+		if (ClipboardTransport* x11 = _AttachX11(server, true)) {
+			service = new ClipboardService(x11, [&server](std::function<void()> task) {
+				return server.RunOnServerThread(std::move(task));
+			});
+			return;
+		}
+		auto headless = std::make_unique<HeadlessClipboard>();
+		service = new ClipboardService(headless.get());
+		service->fOwnedHeadless = std::move(headless);
+	});
+	return *service;
+}
+
+
 ClipboardTransport*
-ClipboardService::_AttachX11(DisplayServer& server)
+ClipboardService::_AttachX11(DisplayServer& server, bool primary)
 {
 	if (server.IsHeadless())
 		return nullptr;
 	if (server.IsServerThread())
-		return AttachX11Clipboard(server);
+		return AttachX11Clipboard(server, primary);
 	struct Attached {
 		std::mutex lock;
 		std::condition_variable done;
@@ -92,8 +113,8 @@ ClipboardService::_AttachX11(DisplayServer& server)
 		ClipboardTransport* transport = nullptr;
 	};
 	auto attached = std::make_shared<Attached>();
-	if (!server.RunOnServerThread([&server, attached] {
-			ClipboardTransport* transport = AttachX11Clipboard(server);
+	if (!server.RunOnServerThread([&server, attached, primary] {
+			ClipboardTransport* transport = AttachX11Clipboard(server, primary);
 			std::lock_guard<std::mutex> lock(attached->lock);
 			attached->transport = transport;
 			attached->finished = true;

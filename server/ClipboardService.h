@@ -48,6 +48,10 @@ public:
 	// With X11, HandOver runs at exit (atexit), before the display server
 	// stops.
 	static ClipboardService& Default();
+	// The text selected last (PRIMARY on X11; an in-process one headless),
+	// through the same kind of transport. Nothing of it is handed over or
+	// kept after exit. Never destroyed.
+	static ClipboardService& Primary();
 	// The headless clipboard behind the service (its test API), or nullptr.
 	HeadlessClipboard* Headless() const { return fHeadless; }
 
@@ -86,7 +90,7 @@ public:
 
 private:
 	void ClipboardChanged() override;
-	static ClipboardTransport* _AttachX11(DisplayServer& server);
+	static ClipboardTransport* _AttachX11(DisplayServer& server, bool primary);
 	bool _Run(std::function<void()> task);
 	void _Notify();
 

@@ -84,6 +84,9 @@ public:
 	// a dialog belongs to (0: none), and the traits (close box and so on).
 	virtual void SetTransientFor(WindowId, WindowId) {}
 	virtual void SetTraits(WindowId, uint32_t) {}
+	// A later start of the program, forwarded to this one, brought its
+	// startup identifier: the next window activated or shown completes it.
+	virtual void HandOverStartup(const std::string&) {}
 	// Copies area of frame before it returns; shows it if the window is
 	// mapped (otherwise, with kKeepsLastFrame, keeps it for the map).
 	virtual void Blit(WindowId window, const FrameBuffer& frame, const ClipRegion& area) = 0;

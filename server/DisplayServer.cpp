@@ -437,6 +437,16 @@ DisplayServer::SetTransientFor(WindowId window, WindowId parent)
 
 
 void
+DisplayServer::HandOverStartup(const std::string& startupId)
+{
+	_Enqueue([this, startupId] {
+		if (!fBackendLost)
+			fBackend->HandOverStartup(startupId);
+	});
+}
+
+
+void
 DisplayServer::SetTraits(WindowId window, uint32_t traits)
 {
 	{

@@ -101,6 +101,9 @@ public:
 	// belongs to (0: none), and traits changed after creation.
 	void SetTransientFor(WindowId window, WindowId parent);
 	void SetTraits(WindowId window, uint32_t traits);
+	// A forwarded start's startup identifier (DESKTOP_STARTUP_ID), before
+	// the window it asks for is activated or shown.
+	void HandOverStartup(const std::string& startupId);
 	// Takes the pixels of dirty from frame; the frame's size is the
 	// window's size in device pixels. With a backend that keeps frames
 	// (kKeepsLastFrame) it waits, bounded, until the server thread has

@@ -1,17 +1,42 @@
 #include <LaunchSocketRequest.h>
 
+#include <cstring>
+
 #include <AppDefs.h>
 #include <EntryRef.h>
 #include <Message.h>
 
 namespace BPrivate {
 
+namespace {
+
+// It goes into X properties and messages to the launcher: a line of
+// printable text, of the length launchers make.
+bool
+ValidStartupId(const char* id)
+{
+	size_t length = strnlen(id, LaunchSocketRequest::kMaxStartupId + 1);
+	if (length == 0 || length > LaunchSocketRequest::kMaxStartupId)
+		return false;
+	for (size_t i = 0; i < length; i++) {
+		auto c = static_cast<unsigned char>(id[i]);
+		if (c < 0x20 || c == 0x7f)
+			return false;
+	}
+	return true;
+}
+
+}	// namespace
+
 status_t
 LaunchSocketRequest::Flatten(const std::vector<std::string>& paths,
-	std::vector<uint8>* bytes, bool awaitsAnswer)
+	std::vector<uint8>* bytes, bool awaitsAnswer, const char* startupId)
 {
 	BMessage request(kLaunchRequest);
 	if (awaitsAnswer && request.AddBool("answer", true) != B_OK)
+		return B_NO_MEMORY;
+	if (startupId != nullptr && startupId[0] != '\0'
+		&& request.AddString(kStartupIdField, startupId) != B_OK)
 		return B_NO_MEMORY;
 	for (const std::string& path : paths) {
 		status_t status = request.AddString("path", path.c_str());
@@ -50,9 +75,12 @@ LaunchSocketRequest::MessageFor(const uint8* bytes, size_t size, bool* awaitsAns
 		if (get_ref_for_path(path, &ref) == B_OK)
 			refs->AddRef("refs", &ref);
 	}
-	if (refs->IsEmpty())
-		return std::make_unique<BMessage>(B_SILENT_RELAUNCH);
-	return refs;
+	std::unique_ptr<BMessage> message = refs->IsEmpty()
+		? std::make_unique<BMessage>(B_SILENT_RELAUNCH) : std::move(refs);
+	const char* startupId = nullptr;
+	if (request.FindString(kStartupIdField, &startupId) == B_OK && ValidStartupId(startupId))
+		message->AddString(kStartupIdField, startupId);
+	return message;
 }
 
 }	// namespace BPrivate

@@ -1,10 +1,14 @@
 #include "TextClipboard.h"
 
 #include <atomic>
+#include <memory>
+#include <string>
 
 #include <Clipboard.h>
 #include <Message.h>
 #include <TypeConstants.h>
+
+#include <ClipboardService.h>
 
 namespace BPrivate {
 
@@ -14,6 +18,9 @@ const char* const kTextField = "text/plain";
 
 std::atomic<TextClipboardReader> sReader{nullptr};
 std::atomic<TextClipboardWriter> sWriter{nullptr};
+
+// A middle click waits no longer than this for another program's text.
+const bigtime_t kPrimaryWait = 2000000;
 
 
 bool
@@ -76,6 +83,41 @@ WriteClipboardText(const char* text, int32 length)
 {
 	TextClipboardWriter writer = sWriter.load();
 	return writer != nullptr ? writer(text, length) : WriteDesktopClipboard(text, length);
+}
+
+
+bool
+ReadPrimaryText(BString* text)
+{
+	if (text == nullptr)
+		return false;
+	kserver::ClipboardService& primary = kserver::ClipboardService::Primary();
+	// Our own selection answers without a round trip through the transport.
+	if (std::shared_ptr<const kserver::ClipboardOffer> own
+			= primary.LocalOffer(primary.Generation())) {
+		kserver::ClipboardOffer::Conversion conversion;
+		if (!own->Convert(kserver::ClipboardOffer::TextTargets().front(), &conversion))
+			return false;
+		text->SetTo(reinterpret_cast<const char*>(conversion.bytes->data()),
+			static_cast<int32>(conversion.bytes->size()));
+		return true;
+	}
+	kserver::ClipboardContent content;
+	if (primary.Fetch(&content, kPrimaryWait) != B_OK || !content.hasText)
+		return false;
+	text->SetTo(content.text.data(), static_cast<int32>(content.text.size()));
+	return true;
+}
+
+
+bool
+WritePrimaryText(const char* text, int32 length)
+{
+	if (text == nullptr || length <= 0)
+		return false;
+	kserver::ClipboardService::Primary().Publish(std::make_shared<const kserver::ClipboardOffer>(
+		kserver::ClipboardBytes(), std::string(text, static_cast<size_t>(length)), false));
+	return true;
 }
 
 }	// namespace BPrivate

@@ -23,4 +23,9 @@ void SetTextClipboard(TextClipboardReader reader, TextClipboardWriter writer);
 bool ReadClipboardText(BString* text);
 bool WriteClipboardText(const char* text, int32 length);
 
+// The text selected last (PRIMARY): selecting text offers it there, the
+// middle button pastes it. Reading waits a bounded time for another owner.
+bool ReadPrimaryText(BString* text);
+bool WritePrimaryText(const char* text, int32 length);
+
 }	// namespace BPrivate

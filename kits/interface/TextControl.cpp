@@ -264,6 +264,30 @@ BTextControl::_MoveCaret(int32 offset, bool extend)
 	if (!extend)
 		fAnchor = fCaret;
 	_KeepCaretVisible();
+	// A drag offers its selection once, when it ends.
+	if (extend && !fSelecting)
+		_OfferSelection();
+}
+
+
+void
+BTextControl::_OfferSelection()
+{
+	int32 from = std::min(fAnchor, fCaret);
+	int32 to = std::max(fAnchor, fCaret);
+	if (from != to)
+		BPrivate::WritePrimaryText(fText.String() + from, to - from);
+}
+
+
+void
+BTextControl::_PastePrimary(int32 offset)
+{
+	BString text;
+	if (!BPrivate::ReadPrimaryText(&text))
+		return;
+	_MoveCaret(offset, false);
+	Insert(text.String());
 }
 
 
@@ -368,12 +392,18 @@ BTextControl::MouseDown(BPoint where)
 	uint32 mods = static_cast<uint32>(message->GetInt32("modifiers", 0));
 	int32 clicks = message->GetInt32("clicks", 1);
 	int32 offset = _OffsetAt(where.x);
+	if ((message->GetInt32("buttons", B_PRIMARY_MOUSE_BUTTON) & B_TERTIARY_MOUSE_BUTTON) != 0) {
+		_PastePrimary(offset);
+		return;
+	}
 	if (clicks == 2) {
 		_SelectWord(offset);
+		_OfferSelection();
 		return;
 	}
 	if (clicks >= 3) {
 		SelectAll();
+		_OfferSelection();
 		return;
 	}
 	_MoveCaret(offset, (mods & B_SHIFT_KEY) != 0);
@@ -393,7 +423,10 @@ BTextControl::MouseMoved(BPoint where, uint32, const BMessage*)
 void
 BTextControl::MouseUp(BPoint)
 {
+	if (!fSelecting)
+		return;
 	fSelecting = false;
+	_OfferSelection();
 }
 
 
@@ -443,6 +476,7 @@ BTextControl::KeyDown(const char* bytes, int32 numBytes)
 		switch (bytes[0] | 0x20) {
 			case 'a':
 				SelectAll();
+				_OfferSelection();
 				return;
 			case 'c':
 				Copy();

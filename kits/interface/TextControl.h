@@ -2,7 +2,10 @@
 
 // A labelled one-line text field: typing, a caret, a selection by mouse or
 // by Shift with the arrows, Home and End, Backspace and Delete, Ctrl+A
-// (select all), Ctrl+C, Ctrl+X and Ctrl+V through the desktop clipboard,
+// (select all), Ctrl+C, Ctrl+X and Ctrl+V through the desktop clipboard
+// (also Ctrl+Insert, Shift+Insert and Shift+Delete), what the user selects
+// offered as the text selected last (PRIMARY), which the middle button
+// pastes at the pointer,
 // and B_SELECT_ALL, B_COPY, B_CUT and B_PASTE messages (a B_PASTE that
 // carries "text/plain" data pastes that). Offsets are bytes of the UTF-8
 // text and always fall between characters.
@@ -73,6 +76,10 @@ private:
 	void _UserChanged();
 	void _KeepCaretVisible();
 	void _SelectWord(int32 offset);
+	// Offers what the user selected as the text selected last (PRIMARY).
+	void _OfferSelection();
+	// The middle button: the text selected last, pasted at offset.
+	void _PastePrimary(int32 offset);
 
 	BString fText;
 	int32 fAnchor = 0;

@@ -127,6 +127,11 @@ public:
 	void Activate(WindowId window) override;
 	void SetTransientFor(WindowId window, WindowId parent) override;
 	void SetTraits(WindowId window, uint32_t traits) override;
+	void HandOverStartup(const std::string& startupId) override
+	{
+		if (fHints != nullptr && !fLost)
+			fHints->HandOver(startupId);
+	}
 	void Blit(WindowId window, const FrameBuffer& frame, const ClipRegion& area) override;
 	void ScrollRect(WindowId window, const IntRect& rect, int32_t dx, int32_t dy) override;
 	status_t ReadBack(WindowId window, FrameBuffer* frame) override;
@@ -583,7 +588,7 @@ X11Backend::Activate(WindowId id)
 	if (win == nullptr || fLost)
 		return;
 	if (_Supports(fAtoms.netActiveWindow)) {
-		fHints->RequestActivation(win->window, fFocused, fLastTime);
+		fHints->RequestActivation(win->window, fFocused, fLastTime, win->mapped);
 		fHasWindowManager = true;
 	} else {
 		XRaiseWindow(fDisplay, win->window);

@@ -30,9 +30,11 @@ IsTimeProperty(Display*, XEvent* event, XPointer arg)
 }	// namespace
 
 
-X11Clipboard::X11Clipboard(Display* display)
+X11Clipboard::X11Clipboard(Display* display, const char* selection)
 	:
-	fDisplay(display)
+	fDisplay(display),
+	fSelectionName(selection),
+	fTextOnly(strcmp(selection, "CLIPBOARD") != 0)
 {
 }
 
@@ -55,7 +57,7 @@ X11Clipboard::Open()
 {
 	if (fDisplay == nullptr)
 		return B_NO_INIT;
-	const char* names[] = {"CLIPBOARD", "TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS",
+	const char* names[] = {fSelectionName, "TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS",
 		"INCR", "ATOM_PAIR", "NULL", "CLIPBOARD_MANAGER", "UTF8_STRING", "TEXT",
 		"text/plain;charset=utf-8", ClipboardOffer::kAttributeTarget, "_KESTRINE_TIME",
 		"_KESTRINE_SAVE", "_KESTRINE_CLIP_0", "_KESTRINE_CLIP_1", "_KESTRINE_CLIP_2",
@@ -330,8 +332,10 @@ X11Clipboard::_Convert(Window requestor, Atom target, Atom property)
 		std::vector<long> atoms = {static_cast<long>(fAtoms.targets),
 			static_cast<long>(fAtoms.timestamp), static_cast<long>(fAtoms.multiple),
 			static_cast<long>(fAtoms.saveTargets)};
-		for (const std::string& name : fOffer->Targets())
-			atoms.push_back(static_cast<long>(_TargetAtom(name)));
+		for (const std::string& name : fOffer->Targets()) {
+			if (!fTextOnly || name != ClipboardOffer::kAttributeTarget)
+				atoms.push_back(static_cast<long>(_TargetAtom(name)));
+		}
 		XChangeProperty(fDisplay, requestor, property, XA_ATOM, 32, PropModeReplace,
 			reinterpret_cast<unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
 		return true;
@@ -350,7 +354,8 @@ X11Clipboard::_Convert(Window requestor, Atom target, Atom property)
 	}
 	ClipboardOffer::Conversion conversion;
 	std::string name = _TargetName(target);
-	if (name.empty() || !fOffer->Convert(name, &conversion))
+	if (name.empty() || (fTextOnly && name == ClipboardOffer::kAttributeTarget)
+		|| !fOffer->Convert(name, &conversion))
 		return false;
 	Atom type = _TargetAtom(conversion.type);
 	if (conversion.bytes->size() > fIncrThreshold) {
@@ -679,7 +684,7 @@ X11Clipboard::_StepDone()
 				_FinishFetch(B_OK, std::move(content));
 				return;
 			}
-			if (offered(fAtoms.attribute)) {
+			if (!fTextOnly && offered(fAtoms.attribute)) {
 				_Request(Step::Attribute, fAtoms.attribute);
 				return;
 			}
@@ -737,7 +742,10 @@ X11Clipboard::_Refused()
 	// directly, then for text.
 	if (fetch.step == Step::Targets) {
 		fetch.targetsRefused = true;
-		_Request(Step::Attribute, fAtoms.attribute);
+		if (fTextOnly)
+			_Request(Step::Text, fAtoms.utf8String);
+		else
+			_Request(Step::Attribute, fAtoms.attribute);
 	} else if (fetch.step == Step::Attribute && fetch.targetsRefused) {
 		_Request(Step::Text, fAtoms.utf8String);
 	} else {
@@ -761,7 +769,7 @@ X11Clipboard::_FinishFetch(status_t status, ClipboardContent content)
 void
 X11Clipboard::HandOver(std::function<void()> done)
 {
-	if (fAbandoned || !fOffer) {
+	if (fAbandoned || !fOffer || fTextOnly) {
 		done();
 		return;
 	}
@@ -853,15 +861,16 @@ X11Clipboard::CheckDeadlines(bigtime_t now)
 
 
 ClipboardTransport*
-AttachX11Clipboard(DisplayServer& server)
+AttachX11Clipboard(DisplayServer& server, bool primary)
 {
 	auto* display = static_cast<Display*>(server.NativeDisplay());
 	if (display == nullptr)
 		return nullptr;
-	auto clipboard = std::make_unique<X11Clipboard>(display);
+	auto clipboard = std::make_unique<X11Clipboard>(display, primary ? "PRIMARY" : "CLIPBOARD");
 	if (clipboard->Open() != B_OK)
 		return nullptr;
-	clipboard->SetKeeper(&X11ClipboardKeeper::Spawn);
+	if (!primary)
+		clipboard->SetKeeper(&X11ClipboardKeeper::Spawn);
 	server.AddNativeEventFilter(clipboard.get());
 	server.AddDeadlineSource(clipboard.get());
 	// Heard by the server until the process ends; never deleted, since the

@@ -1,7 +1,9 @@
 #pragma once
 
 // The system clipboard on X11: the CLIPBOARD selection, through one hidden
-// window that is both owner and requestor.
+// window that is both owner and requestor. The same code serves PRIMARY
+// (a second object on its own window): there only text is offered and
+// taken, and nothing outlives the process.
 //
 // Implements:    ownership with a server timestamp; TARGETS, TIMESTAMP,
 //                MULTIPLE, SAVE_TARGETS, the private attribute target and
@@ -14,7 +16,7 @@
 //                INCR in, and a size cap; owner changes by any client
 //                through XFixes (SelectionClear without it); the hand-over
 //                to a clipboard manager (SAVE_TARGETS) at exit.
-// Does not:      PRIMARY, COMPOUND_TEXT, the time of the user's event behind
+// Does not:      COMPOUND_TEXT, the time of the user's event behind
 //                a copy (a fresh server time stands in for it).
 //
 // Thread contract: the thread that owns the Display (the display server's)
@@ -41,7 +43,8 @@ class X11Clipboard : public ClipboardTransport, public NativeEventFilter,
 	public DeadlineSource {
 public:
 	// display stays open for the life of this object, or until Abandon.
-	explicit X11Clipboard(Display* display);
+	// selection: "CLIPBOARD", or "PRIMARY" for the text selected last.
+	explicit X11Clipboard(Display* display, const char* selection = "CLIPBOARD");
 	~X11Clipboard() override;
 	X11Clipboard(const X11Clipboard&) = delete;
 	X11Clipboard& operator=(const X11Clipboard&) = delete;
@@ -171,6 +174,9 @@ private:
 	void _FinishHandOver();
 
 	Display* fDisplay;
+	const char* fSelectionName;
+	// PRIMARY: text only, and not handed over at exit.
+	bool fTextOnly;
 	bool fAbandoned = false;
 	Window fWindow = None;
 	Atoms fAtoms = {};

@@ -227,6 +227,7 @@ X11WindowHints::WindowMapped(Window, WindowKind kind)
 	if (!fStartupPending || kind == WindowKind::Popup)
 		return;
 	fStartupPending = false;
+	fHandedOver = false;
 	_SendStartupMessage(RemoveMessage(fStartupId));
 }
 
@@ -249,12 +250,30 @@ X11WindowHints::_SendStartupMessage(const std::string& message)
 			std::min<size_t>(20, bytes.size() - offset));
 		XSendEvent(fDisplay, fRoot, False, PropertyChangeMask, &event);
 	}
+	// Sent from an event handler after which nothing else may be drawn.
+	XFlush(fDisplay);
 }
 
 
 void
-X11WindowHints::RequestActivation(Window target, Window current, Time userTime)
+X11WindowHints::HandOver(const std::string& startupId)
 {
+	// A start not completed yet is done with: its launcher gave up on it or
+	// the new one replaces it.
+	if (fStartupPending)
+		_SendStartupMessage(RemoveMessage(fStartupId));
+	fStartupId = startupId;
+	fStartupTime = TimeOfStartupId(fStartupId);
+	fStartupPending = !fStartupId.empty();
+	fHandedOver = fStartupPending;
+}
+
+
+void
+X11WindowHints::RequestActivation(Window target, Window current, Time userTime, bool shown)
+{
+	if (fHandedOver && fStartupTime != CurrentTime)
+		userTime = fStartupTime;
 	XEvent event = {};
 	event.xclient.type = ClientMessage;
 	event.xclient.window = target;
@@ -266,6 +285,11 @@ X11WindowHints::RequestActivation(Window target, Window current, Time userTime)
 	event.xclient.data.l[2] = static_cast<long>(current);
 	XSendEvent(fDisplay, fRoot, False, SubstructureRedirectMask | SubstructureNotifyMask,
 		&event);
+	if (fHandedOver && shown) {
+		fHandedOver = false;
+		fStartupPending = false;
+		_SendStartupMessage(RemoveMessage(fStartupId));
+	}
 }
 
 

@@ -14,8 +14,9 @@
 //                one maps, the launcher's time as the user time), and
 //                activation through _NET_ACTIVE_WINDOW from an application
 //                with the user's last time.
-// Does not yet:  a startup identifier handed over after the start (the
-//                program's own windows take the first one only).
+//                A later start forwarded to this process hands over its
+//                identifier: the window it activates or shows next carries
+//                it, is activated with its time, and completes it.
 
 #include <string>
 
@@ -47,7 +48,11 @@ public:
 	void WindowMapped(Window window, WindowKind kind);
 	// Asks the window manager to activate target; current is the program's
 	// focused window, or None.
-	void RequestActivation(Window target, Window current, Time userTime);
+	// current is the program's focused window, or None; shown: target is
+	// mapped, so a handed-over start is complete.
+	void RequestActivation(Window target, Window current, Time userTime, bool shown = false);
+	// A forwarded start's identifier (and the launcher's time in it).
+	void HandOver(const std::string& startupId);
 
 	// The launcher's time from the startup identifier, or CurrentTime.
 	Time StartupTime() const { return fStartupTime; }
@@ -93,6 +98,9 @@ private:
 	std::string fStartupId;
 	Time fStartupTime = CurrentTime;
 	bool fStartupPending = false;
+	// A handed-over start's time: the next activation's, whatever came
+	// since.
+	bool fHandedOver = false;
 };
 
 }	// namespace kserver

@@ -14,11 +14,14 @@
 #include <AppDefs.h>
 #include <Clipboard.h>
 #include <FilePanel.h>
+#include <LaunchSocketRequest.h>
 #include <MenuItem.h>
 #include <Message.h>
 #include <Roster.h>
 #include <Screen.h>
 #include <Window.h>
+
+#include <DisplayServer.h>
 
 #include "AboutSettings.h"
 #include "AppSignature.h"
@@ -62,6 +65,20 @@ AboutText()
 	// by a space: exactly the form the about box shows.
 	text << "Compiled: " << __TIME__ << " " << __DATE__;
 	return text;
+}
+
+// A start forwarded from another launch brought its startup identifier:
+// the display server gets it before the window that start asked for is
+// activated or opened, so that this window completes it. True when there
+// was one.
+bool
+HandOverStartup(const BMessage* message)
+{
+	const char* startupId = nullptr;
+	if (message->FindString(BPrivate::LaunchSocketRequest::kStartupIdField, &startupId) != B_OK)
+		return false;
+	kserver::DisplayServer::Default().HandOverStartup(startupId);
+	return true;
 }
 
 }	// namespace
@@ -109,6 +126,7 @@ KestrineApp::RefsReceived(BMessage* message)
 {
 	if (IsLaunching())
 		launchedWithRefs = true;
+	const bool forwardedStart = HandOverStartup(message);
 
 	entry_ref ref;
 	for (int32 i = 0; message->FindRef("refs", i, &ref) == B_OK; i++) {
@@ -129,6 +147,10 @@ KestrineApp::RefsReceived(BMessage* message)
 		auto* window = new FileWindow(frame, &ref);
 		openWindows.push_back(window);
 		window->Show();
+		// The window a forwarded start asked for comes up under the
+		// launcher's time.
+		if (forwardedStart)
+			window->Activate(true);
 		cascadeIndex = (cascadeIndex + 1) % kCascadePositions;
 	}
 
@@ -164,6 +186,7 @@ KestrineApp::MessageReceived(BMessage* message)
 
 		case MsgOpenPanel:
 		case B_SILENT_RELAUNCH:
+			HandOverStartup(message);
 			_BringUpOpenPanel();
 			break;
 

@@ -1,5 +1,7 @@
 #include "LaunchHandOver.h"
 
+#include <cstdlib>
+
 #include <unistd.h>
 
 #include <EntryRef.h>
@@ -46,7 +48,8 @@ LaunchHandOver::Try(const char* signature, const char* display)
 			return Outcome::kRunAlone;
 
 		if (request.empty()
-			&& BPrivate::LaunchSocketRequest::Flatten(fPaths, &request, true) != B_OK)
+			&& BPrivate::LaunchSocketRequest::Flatten(fPaths, &request, true,
+				getenv("DESKTOP_STARTUP_ID")) != B_OK)
 			return Outcome::kRunAlone;
 		status = socket.Forward(request.data(), request.size(), deadline);
 		if (status == B_OK)

@@ -16,6 +16,7 @@
 #include <StringItem.h>
 
 #include <AttributeItem.h>
+#include <ErrorReason.h>
 #include <Exception.h>
 #include <KestrineApp.h>
 #include <NameText.h>
@@ -150,9 +151,19 @@ std::unique_ptr<BNode>
 FileWindow::GetNode()
 {
 	auto node = std::make_unique<BNode>(&nodeRef);
-	if (node->InitCheck() != B_OK)
-		throw new Exception("Error creating node.", 0);
+	if (const status_t status = node->InitCheck(); status != B_OK)
+		_Throw("Error creating node.", BString(), status);
 	return node;
+}
+
+
+void
+FileWindow::_Throw(const char* message, const BString& name, status_t status)
+{
+	failureMessage = message;
+	failureText = ErrorReason::Explained(message, name.Length() > 0 ? NameText::Escaped(name)
+		: BString(), status);
+	throw new Exception(message, 0);
 }
 
 

@@ -131,9 +131,17 @@ private:
 	// Replaces every row with one text row, which stays the window's text
 	// row until the next Refresh.
 	void _ShowTextRow(const char* text);
+	// Throws Exception* with message, and keeps for the alert that shows
+	// it the attribute's name (as alerts show names; may be empty) and the
+	// system's reason.
+	[[noreturn]] void _Throw(const char* message, const BString& name, status_t status);
 
 	// What the list shows without attribute rows: the placeholder, or why
 	// the last Refresh could not list the node, which stays true after
 	// rows pasted since have gone.
 	BString textRow;
+	// The last thrown failure's message and its alert text with the
+	// reason; the alert uses the reason only for that same message.
+	BString failureMessage;
+	BString failureText;
 };

@@ -16,6 +16,7 @@
 #include <Node.h>
 
 #include <AttributeItem.h>
+#include <ErrorReason.h>
 #include <Exception.h>
 #include <NameText.h>
 
@@ -28,6 +29,14 @@ bool
 WroteWhole(ssize_t written, uint32 size)
 {
 	return written >= 0 && static_cast<uint64>(written) == size;
+}
+
+
+// The status of a write that was not whole; a short count has none.
+status_t
+WriteStatus(ssize_t written)
+{
+	return written < 0 ? static_cast<status_t>(written) : B_ERROR;
 }
 
 
@@ -87,9 +96,10 @@ FileWindow::RemoveNodeAttribs()
 			skipped++;
 			continue;
 		}
-		if (node->RemoveAttr(row->Record()->name.String()) != B_OK) {
+		if (const status_t status = node->RemoveAttr(row->Record()->name.String());
+			status != B_OK) {
 			node.reset();
-			throw new Exception("Error removing attribute", 0);
+			_Throw("Error removing attribute", row->Record()->name, status);
 		}
 		_RemoveAttributeRow(index);
 	}
@@ -104,7 +114,7 @@ FileWindow::WriteNodeAttrib(const Attribute* attribute)
 		attribute->data, attribute->size);
 	node.reset();
 	if (!WroteWhole(written, attribute->size))
-		throw new Exception("Error writing attribute", 0);
+		_Throw("Error writing attribute", attribute->name, WriteStatus(written));
 }
 
 
@@ -221,9 +231,10 @@ FileWindow::_RemoveCopied(const std::vector<AttributeItem*>& rows)
 			kept++;
 			continue;
 		}
-		if (node->RemoveAttr(row->Record()->name.String()) != B_OK) {
+		if (const status_t status = node->RemoveAttr(row->Record()->name.String());
+			status != B_OK) {
 			node.reset();
-			throw new Exception("Error removing attribute", 0);
+			_Throw("Error removing attribute", row->Record()->name, status);
 		}
 		_RemoveAttributeRow(index);
 	}
@@ -331,7 +342,8 @@ FileWindow::PasteNodeAttribs()
 		ssize_t written = node->WriteAttr(record->name.String(), record->type, 0,
 			record->data, record->size);
 		if (!WroteWhole(written, record->size)) {
-			ShowErrorMessage("Error writing attribute");
+			ShowErrorMessage(ErrorReason::Explained("Error writing attribute",
+				NameText::Escaped(record->name), WriteStatus(written)));
 			continue;
 		}
 		// The rows of that name showed what the node held before: they

@@ -114,6 +114,10 @@ FileWindow::_Guarded(Command command)
 			std::unique_ptr<Exception> owned(exception);
 			text = owned->message;
 		}
+		if (text == failureMessage && failureText.Length() > 0)
+			text = failureText;
+		failureMessage = "";
+		failureText = "";
 		ShowErrorMessage(text);
 	}
 }

@@ -130,25 +130,27 @@ protected:
 	}
 
 	// What xclip reads under target; "(failed)" when it fails.
-	std::string XclipOut(const std::string& target)
+	std::string XclipOut(const std::string& target, const std::string& selection = "clipboard")
 	{
 		std::string path = TempPath("out");
 		fFiles.push_back(path);
-		if (fX.Run("xclip -selection clipboard -t " + target + " -o > " + path, nullptr, 10) != 0)
+		if (fX.Run("xclip -selection " + selection + " -t " + target + " -o > " + path, nullptr,
+				10) != 0)
 			return "(failed)";
 		return ReadFile(path);
 	}
 
 	// Starts xclip owning the clipboard with bytes under target, and waits
 	// until the transport has seen the change.
-	void XclipIn(Subprocess& xclip, const std::string& target, const std::string& bytes)
+	void XclipIn(Subprocess& xclip, const std::string& target, const std::string& bytes,
+		const std::string& selection = "clipboard")
 	{
 		std::string path = TempPath("in-" + std::to_string(fFiles.size()));
 		fFiles.push_back(path);
 		WriteFile(path, bytes);
 		int before = Changes();
 		// exec keeps the pid, so that the test can stop xclip by it.
-		ASSERT_EQ(xclip.Start({"sh", "-c", "exec xclip -quiet -selection clipboard -t " + target
+		ASSERT_EQ(xclip.Start({"sh", "-c", "exec xclip -quiet -selection " + selection + " -t " + target
 			+ " -i " + path + " 2>/dev/null"}, {"DISPLAY=" + fX.Display()}), B_OK);
 		ASSERT_TRUE(WaitChanges(before + 1)) << "no owner change seen for xclip";
 	}
@@ -447,4 +449,47 @@ TEST_F(X11ClipboardTest, TheProbeTellsAttributeDataByTargetsAndOurOwnByItsItems)
 	bigtime_t start = system_time();
 	EXPECT_EQ(Probe(), std::make_pair(status_t{B_TIMED_OUT}, false));
 	EXPECT_LT(system_time() - start, ShortDeadlines::Step() + 1500000);
+}
+
+
+// The same code on PRIMARY: text only, both ways, and the clipboard
+// itself is not touched.
+class X11PrimaryTest : public X11ClipboardTest {
+protected:
+	void SetUp() override
+	{
+		if (std::system("command -v Xvfb >/dev/null && command -v xclip >/dev/null") != 0)
+			GTEST_SKIP() << "Xvfb or xclip missing";
+		ASSERT_EQ(fX.Start(), B_OK);
+		ASSERT_EQ(fLoop.Start(fX.Display(), "PRIMARY"), B_OK);
+		fService = std::make_unique<kserver::ClipboardService>(fLoop.Clipboard(),
+			fLoop.Executor());
+		fService->AddListener([this] {
+			std::lock_guard<std::mutex> lock(fLock);
+			fChanges++;
+			fChanged.notify_all();
+		});
+	}
+};
+
+
+TEST_F(X11PrimaryTest, SelectedTextGoesBothWaysAsTextOnly)
+{
+	Publish(Flattened(AttributeData({"x"})), std::string("sel \xc3\xa9"));
+	EXPECT_EQ(XclipOut("UTF8_STRING", "primary"), "sel \xc3\xa9");
+	const std::string targets = XclipOut("TARGETS", "primary");
+	EXPECT_NE(targets.find("UTF8_STRING"), std::string::npos) << targets;
+	EXPECT_EQ(targets.find(kAttributeField), std::string::npos) << targets;
+	EXPECT_EQ(XclipOut(kAttributeField, "primary"), "(failed)");
+	EXPECT_EQ(XclipOut("UTF8_STRING", "clipboard"), "(failed)");
+
+	// Another program's selection is fetched as text.
+	Subprocess xclip;
+	XclipIn(xclip, "UTF8_STRING", "theirs", "primary");
+	ClipboardContent content;
+	ASSERT_EQ(Fetch(&content), B_OK);
+	EXPECT_TRUE(content.hasText);
+	EXPECT_EQ(content.text, "theirs");
+	EXPECT_FALSE(content.hasAttributeData);
+	StopXclip(xclip);
 }

@@ -49,14 +49,14 @@ WaitForEvent(Display* display, int timeoutMs, const std::function<bool(const XEv
 
 
 status_t
-X11ClipboardLoop::Start(const std::string& display)
+X11ClipboardLoop::Start(const std::string& display, const char* selection)
 {
 	XInitThreads();
 	IgnoreXErrors();
 	fDisplay = XOpenDisplay(display.c_str());
 	if (fDisplay == nullptr)
 		return B_ERROR;
-	fClipboard = std::make_unique<kserver::X11Clipboard>(fDisplay);
+	fClipboard = std::make_unique<kserver::X11Clipboard>(fDisplay, selection);
 	status_t status = fClipboard->Open();
 	if (status != B_OK)
 		return status;

@@ -44,7 +44,8 @@ public:
 	X11ClipboardLoop() = default;
 	~X11ClipboardLoop() { Stop(); }
 
-	status_t Start(const std::string& display);
+	// selection: the one it serves ("CLIPBOARD" or "PRIMARY").
+	status_t Start(const std::string& display, const char* selection = "CLIPBOARD");
 	void Stop();
 
 	// Runs task on the loop's thread; false once stopped.

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ClipboardService.h>
+#include <headless/HeadlessClipboard.h>
+
 #include "ControlsTestSupport.h"
 #include "HeadlessDisplay.h"
 #include "TextClipboard.h"
@@ -353,4 +356,57 @@ TEST_F(TextControlTest, InsertAndDeleteWithModifiersCopyPasteAndCut)
 	State state = Current();
 	EXPECT_EQ(state.text, "xyz");
 	EXPECT_EQ(state.from, 3);
+}
+
+
+TEST_F(TextControlTest, SelectingOffersTheTextSelectedLastAndTheMiddleButtonPastesIt)
+{
+	fWindow->Lock();
+	fText->SetText("one two");
+	BRect frame = fText->Frame();
+	float field = frame.left + fText->Divider() + 3;
+	float oneEnd = field + fText->StringWidth("one");
+	float end = field + fText->StringWidth("one two") + 2;
+	fWindow->Unlock();
+	float y = (frame.top + frame.bottom) / 2;
+	sClipboard = "clip";
+	sHasClipboard = true;
+
+	// A drag selects "one": that is the text selected last, and the
+	// desktop clipboard is left alone.
+	kestrine_test::MouseDown(fWindow, BPoint(field, y), 1, 1000000000);
+	kestrine_test::MouseMove(fWindow, BPoint(oneEnd, y), 1);
+	kestrine_test::MouseUp(fWindow, BPoint(oneEnd, y), 1000000000);
+	Sync(fWindow);
+	BString primary;
+	ASSERT_TRUE(BPrivate::ReadPrimaryText(&primary));
+	EXPECT_STREQ(primary.String(), "one");
+	EXPECT_STREQ(sClipboard.String(), "clip");
+
+	// The middle button pastes it where the pointer is, not at the caret,
+	// and Ctrl+V still pastes the clipboard.
+	kestrine_test::MouseDown(fWindow, BPoint(end, y), B_TERTIARY_MOUSE_BUTTON, 1002000000);
+	kestrine_test::MouseUp(fWindow, BPoint(end, y), 1002000000);
+	EXPECT_EQ(Current().text, "one twoone");
+	Key("v", B_COMMAND_KEY);
+	EXPECT_EQ(Current().text, "one twooneclip");
+
+	// Shift with an arrow offers its selection too.
+	Key("\x1c", B_SHIFT_KEY);
+	Sync(fWindow);
+	ASSERT_TRUE(BPrivate::ReadPrimaryText(&primary));
+	EXPECT_STREQ(primary.String(), "p");
+
+	// Another program's selection is what the middle button pastes next.
+	kserver::HeadlessClipboard* other = kserver::ClipboardService::Primary().Headless();
+	ASSERT_NE(other, nullptr);
+	other->SetForeign("UTF8_STRING", "xyz");
+	kestrine_test::MouseDown(fWindow, BPoint(field, y), B_TERTIARY_MOUSE_BUTTON, 1004000000);
+	kestrine_test::MouseUp(fWindow, BPoint(field, y), 1004000000);
+	EXPECT_EQ(Current().text, "xyzone twooneclip");
+	// Another program that owns nothing: the middle button does nothing.
+	other->ClearForeign();
+	kestrine_test::MouseDown(fWindow, BPoint(field, y), B_TERTIARY_MOUSE_BUTTON, 1006000000);
+	kestrine_test::MouseUp(fWindow, BPoint(field, y), 1006000000);
+	EXPECT_EQ(Current().text, "xyzone twooneclip");
 }

@@ -4,7 +4,9 @@
 // runs, one line per launch message ("refs <path>..." or "relaunch"), and
 // it quits after KESTRINE_TEST_QUIT_AFTER of them (0 or unset: at once).
 // KESTRINE_TEST_CWD, when set, is the directory to start in, for relative
-// paths.
+// paths. With KESTRINE_TEST_WINDOW set, a launch message that carries a
+// startup identifier also prints "startup <id>" and shows a window, as
+// the program does for a forwarded start.
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +15,13 @@
 #include <unistd.h>
 
 #include <AppDefs.h>
+#include <DisplayServer.h>
 #include <Application.h>
 #include <Message.h>
 #include <Path.h>
+#include <LaunchSocketRequest.h>
 #include <Roster.h>
+#include <Window.h>
 
 #include "Watchdog.h"
 
@@ -45,17 +50,32 @@ public:
 			line += std::string(" ") + (path.Path() != nullptr ? path.Path() : "?");
 		}
 		_Print(line);
+		_ShowForStartup(message);
 	}
 
 	void MessageReceived(BMessage* message) override
 	{
-		if (message->what == B_SILENT_RELAUNCH)
+		if (message->what == B_SILENT_RELAUNCH) {
 			_Print("relaunch");
-		else
+			_ShowForStartup(message);
+		} else
 			BApplication::MessageReceived(message);
 	}
 
 private:
+	void _ShowForStartup(BMessage* message)
+	{
+		const char* startupId = nullptr;
+		if (getenv("KESTRINE_TEST_WINDOW") == nullptr || message->FindString(
+				BPrivate::LaunchSocketRequest::kStartupIdField, &startupId) != B_OK)
+			return;
+		_Print(std::string("startup ") + startupId);
+		kserver::DisplayServer::Default().HandOverStartup(startupId);
+		auto* window = new BWindow(BRect(50, 50, 250, 150), "Forwarded", B_TITLED_WINDOW, 0);
+		window->Show();
+		window->Activate(true);
+	}
+
 	void _Print(const std::string& line)
 	{
 		printf("%s\n", line.c_str());

@@ -1,4 +1,5 @@
 #include <LaunchSocket.h>
+#include <LaunchSocketRequest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +19,9 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <AppDefs.h>
+#include <Message.h>
 
 #include "LaunchTestSupport.h"
 #include "Watchdog.h"
@@ -316,4 +320,45 @@ TEST_F(LaunchSocketTest, ClaimsRacingOverAStaleSocketLeaveOneListener)
 		EXPECT_EQ(std::count(results.begin(), results.end(), B_OK), 1);
 		EXPECT_EQ(std::count(results.begin(), results.end(), B_ALREADY_RUNNING), kClaims - 1);
 	}
+}
+
+
+TEST(LaunchSocketRequestTest, TheStartupIdentifierTravelsOnlyWhenItIsALineOfText)
+{
+	using BPrivate::LaunchSocketRequest;
+	const struct {
+		const char* id;
+		bool kept;
+	} cases[] = {
+		{"launcher-1-host-app-0_TIME1234", true},
+		{nullptr, false},
+		{"", false},
+		{"bad\nline", false},
+		{"\x1b[2J", false},
+	};
+	const std::string longest(LaunchSocketRequest::kMaxStartupId, 'i');
+	const std::string tooLong(LaunchSocketRequest::kMaxStartupId + 1, 'i');
+	auto carried = [](const char* id, std::string* found) {
+		std::vector<uint8> bytes;
+		if (LaunchSocketRequest::Flatten({"/"}, &bytes, false, id) != B_OK)
+			return false;
+		std::unique_ptr<BMessage> message = LaunchSocketRequest::MessageFor(bytes.data(),
+			bytes.size());
+		const char* text = nullptr;
+		if (!message || message->what != B_REFS_RECEIVED
+			|| message->FindString(LaunchSocketRequest::kStartupIdField, &text) != B_OK)
+			return false;
+		*found = text;
+		return true;
+	};
+	for (const auto& c : cases) {
+		std::string found;
+		EXPECT_EQ(carried(c.id, &found), c.kept) << (c.id != nullptr ? c.id : "(none)");
+		if (c.kept) {
+			EXPECT_EQ(found, c.id);
+		}
+	}
+	std::string found;
+	EXPECT_TRUE(carried(longest.c_str(), &found));
+	EXPECT_FALSE(carried(tooLong.c_str(), &found));
 }

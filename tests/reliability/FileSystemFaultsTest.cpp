@@ -114,8 +114,14 @@ TEST_F(FileSystemFaultsTest, PastingIntoAFullFileSystemKeepsWhatFitAndReportsEac
 		std::vector<AlertSeen> seen = AnswerUntilIdle(window, kContinueAndOk);
 		ASSERT_EQ(TextsOf(seen, "PasteExists").size(), 1u);
 		std::vector<std::string> errors = TextsOf(seen, "Error");
+		// Each failed write names one of the pasted records and the cause.
+		std::vector<std::string> possible{Why("Error writing attribute", "old",
+			"no space left on the device")};
+		for (const RowRecord& fill : fills)
+			possible.push_back(Why("Error writing attribute", fill.name,
+				"no space left on the device"));
 		for (const std::string& text : errors)
-			EXPECT_EQ(text, "Error writing attribute");
+			EXPECT_NE(std::find(possible.begin(), possible.end(), text), possible.end()) << text;
 
 		std::map<std::string, Typed> onNode = TypedAttrs(path);
 		size_t missing = 0;
@@ -172,14 +178,16 @@ TEST_F(FileSystemFaultsTest, OnAReadOnlyMountDeleteCutAndPasteChangeNothing)
 	window.Post(MsgSelectAll);
 	window.Post(MsgEditDelete);
 	std::vector<AlertSeen> seen = AnswerUntilIdle(window, kContinueAndOk);
-	EXPECT_EQ(TextsOf(seen, "Error"), std::vector<std::string>{"Error removing attribute"});
+	EXPECT_EQ(TextsOf(seen, "Error"),
+		std::vector<std::string>{Why("Error removing attribute", "a", "read-only file system")});
 	EXPECT_EQ(window.Rows(), rows);
 	EXPECT_EQ(window.Selection(), (std::vector<int32>{0, 1, 2}));
 
 	// Cut copies, then its removal fails at the first row.
 	window.Post(MsgEditCut);
 	seen = AnswerUntilIdle(window, kContinueAndOk);
-	EXPECT_EQ(TextsOf(seen, "Error"), std::vector<std::string>{"Error removing attribute"});
+	EXPECT_EQ(TextsOf(seen, "Error"),
+		std::vector<std::string>{Why("Error removing attribute", "a", "read-only file system")});
 	EXPECT_EQ(window.Rows(), rows);
 
 	// Pasting what Cut copied: each replacement is asked about, fails, and
@@ -188,7 +196,11 @@ TEST_F(FileSystemFaultsTest, OnAReadOnlyMountDeleteCutAndPasteChangeNothing)
 	window.Post(MsgEditPaste);
 	seen = AnswerUntilIdle(window, kContinueAndOk);
 	EXPECT_EQ(TextsOf(seen, "PasteExists").size(), 3u);
-	EXPECT_EQ(TextsOf(seen, "Error"), std::vector<std::string>(4, "Error writing attribute"));
+	EXPECT_EQ(TextsOf(seen, "Error"), (std::vector<std::string>{
+		Why("Error writing attribute", "a", "read-only file system"),
+		Why("Error writing attribute", "b", "read-only file system"),
+		Why("Error writing attribute", "c", "read-only file system"),
+		Why("Error writing attribute", "d", "read-only file system")}));
 	EXPECT_EQ(window.Rows(), rows);
 	EXPECT_EQ(window.RowCount(), 3);
 
@@ -235,8 +247,9 @@ TEST_F(FileSystemFaultsTest, TrustedAndSecurityAttributesAreShownRawAndNeverChan
 	window.Post(MsgSelectAll);
 	window.Post(MsgEditDelete);
 	std::vector<AlertSeen> seen = AnswerUntilIdle(window, kContinueAndOk);
-	EXPECT_EQ(TextsOf(seen, "Error"), std::vector<std::string>{"Error removing attribute"});
 	const std::vector<std::string> names = Names(rows);
+	EXPECT_EQ(TextsOf(seen, "Error"), std::vector<std::string>{
+		Why("Error removing attribute", names[firstRefused], "permission denied")});
 	const std::vector<std::string> left(names.begin() + static_cast<long>(firstRefused),
 		names.end());
 	EXPECT_EQ(window.Rows(), left);
@@ -262,7 +275,8 @@ TEST_F(FileSystemFaultsTest, TrustedAndSecurityAttributesAreShownRawAndNeverChan
 	ASSERT_EQ(window.Selection(), std::vector<int32>{security});
 	window.Post(MsgEditCut);
 	seen = AnswerUntilIdle(window, kContinueAndOk);
-	EXPECT_EQ(TextsOf(seen, "Error"), std::vector<std::string>{"Error removing attribute"});
+	EXPECT_EQ(TextsOf(seen, "Error"), std::vector<std::string>{
+		Why("Error removing attribute", "security.kestrine", "permission denied")});
 	EXPECT_EQ(AllXattrs(path), afterDelete);
 	EXPECT_EQ(window.Rows(), left);
 
@@ -272,7 +286,56 @@ TEST_F(FileSystemFaultsTest, TrustedAndSecurityAttributesAreShownRawAndNeverChan
 	AppendItems({ItemMessage("trusted.pasted", B_RAW_TYPE, "x")});
 	target.Post(MsgEditPaste);
 	seen = AnswerUntilIdle(target, kContinueAndOk);
-	EXPECT_EQ(TextsOf(seen, "Error"), std::vector<std::string>(2, "Error writing attribute"));
+	EXPECT_EQ(TextsOf(seen, "Error"), (std::vector<std::string>{
+		Why("Error writing attribute", "security.kestrine", "permission denied"),
+		Why("Error writing attribute", "trusted.pasted", "permission denied")}));
 	EXPECT_EQ(target.Rows(), std::vector<std::string>{"[File has no attributes.]"});
 	EXPECT_TRUE(AllXattrs(other).empty());
+}
+
+
+TEST_F(FileSystemFaultsTest, EachFailedChangeNamesTheAttributeAndTheSystemsReason)
+{
+	std::string why;
+	std::unique_ptr<ScratchMount> scratch = ScratchMount::Tmpfs("size=1m", &why);
+	if (!scratch)
+		GTEST_SKIP() << why;
+	const std::string path = scratch->MakeFile("node");
+	ASSERT_TRUE(SetTyped(path, "kept", B_INT32_TYPE, Int32Bytes(1)));
+	OpenWindow window(path);
+	EnablePaste(window);
+
+	struct Case {
+		std::string name;
+		std::string value;
+		const char* reason;
+	};
+	// Each write is refused for its own reason; the alert says which
+	// attribute and why under the unchanged first line.
+	const Case cases[] = {
+		{"big", std::string(70 * 1024, 'v'), "value too large for this file system"},
+		{std::string(300, 'n'), "x", "name too long"},
+		{"security.kestrine", "x", "permission denied"},
+	};
+	for (const Case& c : cases) {
+		CommitItems({ItemMessage(c.name, B_RAW_TYPE, c.value)});
+		window.Post(MsgEditPaste);
+		const std::vector<AlertSeen> seen = AnswerUntilIdle(window, kContinueAndOk);
+		EXPECT_EQ(TextsOf(seen, "Error"),
+			std::vector<std::string>{Why("Error writing attribute", c.name, c.reason)})
+			<< c.reason;
+	}
+	EXPECT_EQ(window.Rows(), std::vector<std::string>{"kept"});
+
+	// Read-only: the same paste and a delete say so.
+	ASSERT_TRUE(scratch->RemountReadOnly());
+	CommitItems({ItemMessage("fresh", B_INT32_TYPE, Int32Bytes(2))});
+	window.Post(MsgEditPaste);
+	EXPECT_EQ(TextsOf(AnswerUntilIdle(window, kContinueAndOk), "Error"),
+		std::vector<std::string>{Why("Error writing attribute", "fresh", "read-only file system")});
+	window.Post(MsgSelectAll);
+	window.Post(MsgEditDelete);
+	EXPECT_EQ(TextsOf(AnswerUntilIdle(window, kContinueAndOk), "Error"),
+		std::vector<std::string>{Why("Error removing attribute", "kept", "read-only file system")});
+	EXPECT_EQ(window.Rows(), std::vector<std::string>{"kept"});
 }

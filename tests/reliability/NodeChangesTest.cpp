@@ -53,7 +53,8 @@ TEST_F(NodeChangesTest, ARemovedNodeIsReportedByEveryCommandThatNeedsIt)
 	window.Post(MsgSelectAll);
 	window.Post(MsgEditDelete);
 	std::vector<AlertSeen> seen = AnswerUntilIdle(window, kContinueAndOk);
-	EXPECT_EQ(TextsOf(seen, "Error"), std::vector<std::string>{"Error creating node."});
+	EXPECT_EQ(TextsOf(seen, "Error"),
+		std::vector<std::string>{Why("Error creating node.", "", "no such attribute or node")});
 	EXPECT_EQ(window.Rows(), rows);
 
 	// Copy needs no node: the rows still hold the records.
@@ -61,7 +62,8 @@ TEST_F(NodeChangesTest, ARemovedNodeIsReportedByEveryCommandThatNeedsIt)
 	EXPECT_TRUE(AnswerUntilIdle(window, kContinueAndOk).empty());
 	window.Post(MsgEditPaste);
 	seen = AnswerUntilIdle(window, kContinueAndOk);
-	EXPECT_EQ(TextsOf(seen, "Error"), std::vector<std::string>{"Error creating node."});
+	EXPECT_EQ(TextsOf(seen, "Error"),
+		std::vector<std::string>{Why("Error creating node.", "", "no such attribute or node")});
 	EXPECT_EQ(window.Rows(), rows);
 
 	RefreshYes(window);
@@ -94,7 +96,8 @@ TEST_F(NodeChangesTest, ANodeReplacedByALinkIsNeverFollowed)
 	window.Post(MsgSelectAll);
 	window.Post(MsgEditDelete);
 	std::vector<AlertSeen> seen = AnswerUntilIdle(window, kContinueAndOk);
-	EXPECT_EQ(TextsOf(seen, "Error"), std::vector<std::string>{"Error removing attribute"});
+	EXPECT_EQ(TextsOf(seen, "Error"),
+		std::vector<std::string>{Why("Error removing attribute", "a", "permission denied")});
 	EXPECT_EQ(window.Rows(), rows);
 	EXPECT_EQ(AllXattrs(target), targetBefore);
 
@@ -106,7 +109,10 @@ TEST_F(NodeChangesTest, ANodeReplacedByALinkIsNeverFollowed)
 	window.Post(MsgEditPaste);
 	seen = AnswerUntilIdle(window, kContinueAndOk);
 	EXPECT_EQ(TextsOf(seen, "PasteExists").size(), 2u);
-	EXPECT_EQ(TextsOf(seen, "Error"), std::vector<std::string>(3, "Error writing attribute"));
+	EXPECT_EQ(TextsOf(seen, "Error"), (std::vector<std::string>{
+		Why("Error writing attribute", "a", "permission denied"),
+		Why("Error writing attribute", "b", "permission denied"),
+		Why("Error writing attribute", "c", "permission denied")}));
 	EXPECT_EQ(window.Rows(), rows);
 	EXPECT_EQ(AllXattrs(target), targetBefore);
 

@@ -66,7 +66,8 @@ WorkInWindows(const std::string& readable, const std::string& secret, const std:
 		window.Post(MsgSelectAll);
 		window.Post(MsgEditDelete);
 		std::vector<AlertSeen> seen = AnswerUntilIdle(window, kAnswers);
-		EXPECT_EQ(TextsOf(seen, "Error"), std::vector<std::string>{"Error removing attribute"});
+		EXPECT_EQ(TextsOf(seen, "Error"),
+			std::vector<std::string>{Why("Error removing attribute", rows[0], "permission denied")});
 		EXPECT_EQ(window.Rows(), rows);
 
 		window.Post(MsgEditCopy);
@@ -75,7 +76,10 @@ WorkInWindows(const std::string& readable, const std::string& secret, const std:
 		window.Post(MsgEditPaste);
 		seen = AnswerUntilIdle(window, kAnswers);
 		EXPECT_EQ(TextsOf(seen, "PasteExists").size(), 2u);
-		EXPECT_EQ(TextsOf(seen, "Error"), std::vector<std::string>(3, "Error writing attribute"));
+		EXPECT_EQ(TextsOf(seen, "Error"), (std::vector<std::string>{
+			Why("Error writing attribute", rows[0], "permission denied"),
+			Why("Error writing attribute", rows[1], "permission denied"),
+			Why("Error writing attribute", "new", "permission denied")}));
 		EXPECT_EQ(window.Rows(), rows);
 
 		// The user's own node takes the same paste: the refusals above
@@ -101,7 +105,8 @@ WorkInWindows(const std::string& readable, const std::string& secret, const std:
 		EXPECT_EQ(ClipboardItemCount(), 0);
 		window.Post(MsgEditDelete);
 		seen = AnswerUntilIdle(window, kAnswers);
-		EXPECT_EQ(TextsOf(seen, "Error"), std::vector<std::string>{"Error removing attribute"});
+		EXPECT_EQ(TextsOf(seen, "Error"),
+			std::vector<std::string>{Why("Error removing attribute", "s", "permission denied")});
 		EXPECT_EQ(RowRecords(window), rows);
 	}
 	StopApp();

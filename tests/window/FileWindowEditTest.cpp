@@ -102,7 +102,7 @@ TEST_F(FileWindowEditTest, DeleteStopsAtARefusalAndKeepsTheRestSelected)
 	window.Choose(kEditMenu, kDeleteItem);
 	AlertSeen seen;
 	ASSERT_TRUE(Answer("Error", 0, &seen));
-	EXPECT_EQ(seen.text, "Error removing attribute");
+	EXPECT_EQ(seen.text, Why("Error removing attribute", "security.lock", "permission denied"));
 	EXPECT_EQ(seen.buttons, std::vector<std::string>{"OK"});
 	EXPECT_EQ(seen.type, B_STOP_ALERT);
 	window.Settle();
@@ -458,7 +458,7 @@ TEST_F(FileWindowEditTest, AWriteTheNodeRefusesIsReportedAndKeepsTheOldRow)
 	window.Shortcut('v');
 	AlertSeen seen;
 	ASSERT_TRUE(Answer("Error", 0, &seen));
-	EXPECT_EQ(seen.text, "Error writing attribute");
+	EXPECT_EQ(seen.text, Why("Error writing attribute", "security.pasted", "permission denied"));
 	window.Settle();
 	EXPECT_EQ(window.Rows(), (std::vector<std::string>{"security.lock", "before", "after"}));
 	EXPECT_EQ(window.RowCount(), 3);
@@ -470,7 +470,7 @@ TEST_F(FileWindowEditTest, AWriteTheNodeRefusesIsReportedAndKeepsTheOldRow)
 	window.Shortcut('v');
 	ASSERT_TRUE(Answer("PasteExists", 0));
 	ASSERT_TRUE(Answer("Error", 0, &seen));
-	EXPECT_EQ(seen.text, "Error writing attribute");
+	EXPECT_EQ(seen.text, Why("Error writing attribute", "security.lock", "permission denied"));
 	window.Settle();
 	EXPECT_EQ(window.Rows(), (std::vector<std::string>{"security.lock", "before", "after"}));
 	EXPECT_TRUE(HasXattr(path, "security.lock"));

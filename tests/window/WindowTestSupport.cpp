@@ -550,4 +550,10 @@ OpenWindow::Post(uint32 what) const
 	fWindow->PostMessage(what);
 }
 
+std::string
+Why(const std::string& text, const std::string& name, const std::string& reason)
+{
+	return text + "\n\n" + (name.empty() ? reason : name + ": " + reason);
+}
+
 }	// namespace window_test

@@ -95,6 +95,10 @@ bool AppQuitting();
 
 // --- Alerts ------------------------------------------------------------
 
+// An error alert's text with the reason line under it: the failed
+// attribute's name as alerts show it (empty for none) and the reason.
+std::string Why(const std::string& text, const std::string& name, const std::string& reason);
+
 struct AlertSeen {
 	std::string title;
 	std::string text;
