@@ -1,6 +1,8 @@
 #include "AttributeItem.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <cmath>
 
 #include <Font.h>
 #include <InterfaceDefs.h>
@@ -46,6 +48,7 @@ AttributeItem::Initialize(const Attribute* attribute, AttributeError error,
 
 	dataText = GetDataString();
 	initialized = true;
+	_MeasureWidth();
 }
 
 
@@ -58,6 +61,7 @@ AttributeItem::SetDataViewStyle(DataView style)
 		return false;
 	dataView = style;
 	dataText = GetDataString();
+	_MeasureWidth();
 	return true;
 }
 
@@ -71,6 +75,7 @@ AttributeItem::SetTypeViewStyle(TypeView style)
 		return false;
 	typeView = style;
 	typeText = GetTypeString(record->type, typeView);
+	_MeasureWidth();
 	return true;
 }
 
@@ -107,20 +112,58 @@ AttributeItem::DrawItem(BView* owner, BRect frame, bool)
 	owner->SetHighColor(textColor);
 
 	// Columns are placed from the view's own x = 0, not from the frame.
-	owner->MovePenTo(2, baseline);
+	owner->MovePenTo(kNameLeft, baseline);
 	owner->DrawString(record->name.String(), record->name.Length());
-	owner->MovePenTo(120, baseline);
+	owner->MovePenTo(kTypeLeft, baseline);
 	owner->DrawString(typeText.String(), typeText.Length());
 
-	BString sizeText("-");
-	if (record->HasData())
-		sizeText.SetToFormat("%" PRIu32, record->size);
-	owner->MovePenTo(170, baseline);
-	owner->DrawString(sizeText.String());
+	BString sizeText = SizeText();
+	owner->MovePenTo(kSizeLeft, baseline);
+	owner->DrawString(sizeText.String(), sizeText.Length());
 
-	owner->MovePenTo(200, baseline);
+	owner->MovePenTo(kDataLeft, baseline);
 	owner->SetHighColor(status != AttrNoError ? ErrTextColor : textColor);
 	owner->DrawString(dataText.String(), dataText.Length());
+}
+
+
+BString
+AttributeItem::SizeText() const
+{
+	BString text("-");
+	if (record->HasData())
+		text.SetToFormat("%" PRIu32, record->size);
+	return text;
+}
+
+
+void
+AttributeItem::Update(BView* owner, const BFont* font)
+{
+	BListItem::Update(owner, font);
+	if (font != nullptr)
+		measureFont = std::make_unique<BFont>(*font);
+	else if (owner != nullptr) {
+		measureFont = std::make_unique<BFont>();
+		owner->GetFont(measureFont.get());
+	}
+	_MeasureWidth();
+}
+
+
+void
+AttributeItem::_MeasureWidth()
+{
+	// A row that has not joined a list keeps the width it was given.
+	if (measureFont == nullptr)
+		return;
+	const BFont& font = *measureFont;
+	BString sizeText = SizeText();
+	float width = kNameLeft + font.StringWidth(record->name.String(), record->name.Length());
+	width = std::max(width, kTypeLeft + font.StringWidth(typeText.String(), typeText.Length()));
+	width = std::max(width, kSizeLeft + font.StringWidth(sizeText.String(), sizeText.Length()));
+	width = std::max(width, kDataLeft + font.StringWidth(dataText.String(), dataText.Length()));
+	SetWidth(std::ceil(width));
 }
 
 
