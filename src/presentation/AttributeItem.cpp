@@ -8,6 +8,8 @@
 #include <InterfaceDefs.h>
 #include <View.h>
 
+#include "TextWidth.h"
+
 
 AttributeItem::AttributeItem(const Attribute* attribute, AttributeError error,
 	DataEndian endian, DataView dataView, TypeView typeView)
@@ -141,12 +143,13 @@ void
 AttributeItem::Update(BView* owner, const BFont* font)
 {
 	BListItem::Update(owner, font);
-	if (font != nullptr)
-		measureFont = std::make_unique<BFont>(*font);
-	else if (owner != nullptr) {
-		measureFont = std::make_unique<BFont>();
-		owner->GetFont(measureFont.get());
+	BFont owners;
+	if (font == nullptr && owner != nullptr) {
+		owner->GetFont(&owners);
+		font = &owners;
 	}
+	if (font != nullptr)
+		widths = TextWidth::For(*font);
 	_MeasureWidth();
 }
 
@@ -155,14 +158,13 @@ void
 AttributeItem::_MeasureWidth()
 {
 	// A row that has not joined a list keeps the width it was given.
-	if (measureFont == nullptr)
+	if (widths == nullptr)
 		return;
-	const BFont& font = *measureFont;
 	BString sizeText = SizeText();
-	float width = kNameLeft + font.StringWidth(record->name.String(), record->name.Length());
-	width = std::max(width, kTypeLeft + font.StringWidth(typeText.String(), typeText.Length()));
-	width = std::max(width, kSizeLeft + font.StringWidth(sizeText.String(), sizeText.Length()));
-	width = std::max(width, kDataLeft + font.StringWidth(dataText.String(), dataText.Length()));
+	float width = kNameLeft + widths->Of(record->name.String(), record->name.Length());
+	width = std::max(width, kTypeLeft + widths->Of(typeText.String(), typeText.Length()));
+	width = std::max(width, kSizeLeft + widths->Of(sizeText.String(), sizeText.Length()));
+	width = std::max(width, kDataLeft + widths->Of(dataText.String(), dataText.Length()));
 	SetWidth(std::ceil(width));
 }
 

@@ -10,7 +10,6 @@
 
 #include <memory>
 
-#include <Font.h>
 #include <GraphicsDefs.h>
 #include <ListItem.h>
 #include <String.h>
@@ -21,6 +20,8 @@
 #include <DataEndian.h>
 #include <DataView.h>
 #include <TypeView.h>
+
+class TextWidth;
 
 inline constexpr rgb_color SelectionColor = {216, 216, 216, 255};
 inline constexpr rgb_color UnselTextColor = {0, 0, 0, 255};
@@ -100,6 +101,7 @@ private:
 	BString dataText;
 	AttributeError status = AttrNoError;
 	bool initialized = false;
-	// The font the row was last sized with, once it joined a list.
-	std::unique_ptr<BFont> measureFont;
+	// The widths in the font the row was last sized with, once it joined a
+	// list.
+	std::shared_ptr<const TextWidth> widths;
 };

@@ -303,8 +303,8 @@ TEST_F(FileWindowCommandsTest, TheSideBarReachesTheEndOfTheWidestRowInItsViews)
 	ASSERT_NE(scroll, nullptr);
 	BScrollBar* across = scroll->ScrollBar(B_HORIZONTAL);
 
-	// The range, and where the widest row's text ends: a column's start
-	// plus its text's width.
+	// The range, and the range that reaches where the widest row's text
+	// ends as drawn: a column's start plus its text's width.
 	auto range = [&] {
 		window.Settle();
 		window->Lock();
@@ -328,6 +328,11 @@ TEST_F(FileWindowCommandsTest, TheSideBarReachesTheEndOfTheWidestRowInItsViews)
 		window->Unlock();
 		return std::max(0.0f, std::ceil(end - visible));
 	};
+	// Widths are summed without kerning: the end shows, with a little room
+	// at most.
+	auto reaches = [](float range, float end) {
+		return range >= end && range <= end + 2 + end / 200;
+	};
 	EXPECT_EQ(range(), 0) << "short rows fit";
 
 	ASSERT_TRUE(SetTyped(path, "long", B_RAW_TYPE, bytes));
@@ -344,17 +349,17 @@ TEST_F(FileWindowCommandsTest, TheSideBarReachesTheEndOfTheWidestRowInItsViews)
 	ASSERT_GE(longRow, 0);
 	const float hex = range();
 	EXPECT_GT(hex, 2000) << "600 bytes in hex";
-	EXPECT_EQ(hex, widestEnd());
+	EXPECT_TRUE(reaches(hex, widestEnd())) << hex << " for " << widestEnd();
 
 	// The views change the row's width, and the bar with it.
 	window.ClickRow(longRow);
 	window.ChooseIn(kViewStyleMenu, kDataSubmenu, 5);	// filtered string
 	const float filtered = range();
 	EXPECT_LT(filtered, hex / 2);
-	EXPECT_EQ(filtered, widestEnd());
+	EXPECT_TRUE(reaches(filtered, widestEnd())) << filtered << " for " << widestEnd();
 	window.ChooseIn(kViewStyleMenu, kDataSubmenu, 6);	// C string: escapes
 	EXPECT_GT(range(), filtered);
-	EXPECT_EQ(range(), widestEnd());
+	EXPECT_TRUE(reaches(range(), widestEnd())) << range() << " for " << widestEnd();
 
 	// Scrolled to the end, the end of the widest text shows.
 	window->Lock();
@@ -366,7 +371,7 @@ TEST_F(FileWindowCommandsTest, TheSideBarReachesTheEndOfTheWidestRowInItsViews)
 	window.Post(MsgEditDelete);
 	window.Settle();
 	ASSERT_EQ(window.Rows().size(), 2u);
-	EXPECT_EQ(range(), widestEnd());
+	EXPECT_TRUE(reaches(range(), widestEnd())) << range() << " for " << widestEnd();
 	window->Lock();
 	BFont font;
 	window->listView->GetFont(&font);
