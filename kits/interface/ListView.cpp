@@ -64,9 +64,10 @@ BListView::AddItem(BListItem* item, int32 atIndex)
 
 	fItems.insert(fItems.begin() + atIndex, item);
 	fTops.insert(fTops.begin() + atIndex, 0);
+	fWidths.insert(fWidths.begin() + atIndex, item->Width());
 	fTopsValid = std::min(fTopsValid, atIndex);
 	fTotalHeight += item->Height();
-	_ItemAdded(item);
+	_WidthAdded(item->Width());
 
 	auto shift = [atIndex](int32& index) {
 		if (index >= atIndex)
@@ -105,13 +106,15 @@ BListView::RemoveItem(int32 index)
 	bool wasSelected = item->IsSelected();
 	item->Deselect();
 
+	const float width = fWidths[index];
 	fItems.erase(fItems.begin() + index);
 	fTops.erase(fTops.begin() + index);
+	fWidths.erase(fWidths.begin() + index);
 	fTopsValid = std::min(fTopsValid, index);
 	fTotalHeight -= item->Height();
 	if (fItems.empty())
 		fTotalHeight = 0;
-	_ItemRemoved(item);
+	_WidthRemoved(width);
 
 	auto shift = [index, this](int32& row) {
 		if (row > index)
@@ -169,10 +172,12 @@ BListView::MakeEmpty()
 	Invalidate();
 	fItems.clear();
 	fTops.clear();
+	fWidths.clear();
 	fTopsValid = 0;
 	fTotalHeight = 0;
 	fWidest = 0;
 	fWidestCount = 0;
+	fWidestStale = false;
 	fFirstSelected = fLastSelected = -1;
 	fAnchor = fFocusRow = fLastClicked = -1;
 	fCursorNth = -1;
@@ -291,8 +296,20 @@ void
 BListView::InvalidateItem(int32 index)
 {
 	BRect frame = ItemFrame(index);
-	if (frame.IsValid())
-		Invalidate(frame);
+	if (!frame.IsValid())
+		return;
+	Invalidate(frame);
+	// A row whose text changed may have changed its width too.
+	float width = fItems[index]->Width();
+	if (width == fWidths[index])
+		return;
+	_WidthRemoved(fWidths[index]);
+	fWidths[index] = width;
+	_WidthAdded(width);
+	if (fBatchLevel > 0)
+		_RowsChanged(index);
+	else
+		_FixupScrollBars();
 }
 
 
@@ -322,25 +339,45 @@ BListView::_InvalidateRange(int32 from, int32 to)
 
 
 void
-BListView::_ItemAdded(const BListItem* item)
+BListView::_WidthAdded(float width)
 {
-	if (item->Width() > fWidest) {
-		fWidest = item->Width();
+	if (fWidestStale)
+		return;
+	if (width > fWidest) {
+		fWidest = width;
 		fWidestCount = 1;
-	} else if (item->Width() == fWidest)
+	} else if (width == fWidest)
 		fWidestCount++;
 }
 
 
 void
-BListView::_ItemRemoved(const BListItem* item)
+BListView::_WidthRemoved(float width)
 {
-	if (item->Width() != fWidest || --fWidestCount > 0)
+	// The next widest is looked for once, when the bars need it: removing
+	// the rows widest first must not scan the list for each one.
+	if (fWidestStale || width != fWidest || --fWidestCount > 0)
 		return;
-	fWidest = 0;
-	fWidestCount = 0;
-	for (const BListItem* other : fItems)
-		_ItemAdded(other);
+	fWidestStale = true;
+}
+
+
+float
+BListView::_Widest() const
+{
+	if (fWidestStale) {
+		fWidestStale = false;
+		fWidest = 0;
+		fWidestCount = 0;
+		for (float width : fWidths) {
+			if (width > fWidest) {
+				fWidest = width;
+				fWidestCount = 1;
+			} else if (width == fWidest)
+				fWidestCount++;
+		}
+	}
+	return fWidest;
 }
 
 
@@ -444,9 +481,10 @@ BListView::_FixupScrollBars()
 	}
 	if (BScrollBar* bar = fScrollView->ScrollBar(B_HORIZONTAL)) {
 		float visible = bounds.Width() + 1;
+		float widest = _Widest();
 		bar->SetSteps(kDefaultStep / 2, std::max(kDefaultStep, visible - kDefaultStep));
-		bar->SetProportion(fWidest > visible ? visible / fWidest : 1);
-		bar->SetRange(0, std::max(0.0f, std::ceil(fWidest - visible)));
+		bar->SetProportion(widest > visible ? visible / widest : 1);
+		bar->SetRange(0, std::max(0.0f, std::ceil(widest - visible)));
 	}
 }
 

@@ -21,7 +21,9 @@
 //   search, so a redraw costs what is visible, not the list's length.
 // - Inside a BScrollView the bars follow the rows' total height and the
 //   widest row (BListItem::Width), as rows come and go and as the view is
-//   resized (B_FRAME_EVENTS).
+//   resized (B_FRAME_EVENTS). InvalidateItem also takes up a new Width()
+//   of its item (a kit extension), so the bars follow a row whose text
+//   changed.
 // - Rows added or removed while a BListView::Batch is open (a kit
 //   extension) lay out the list and its bars once, when the last batch
 //   closes, instead of once per row; selection messages still go at once.
@@ -92,6 +94,7 @@ public:
 	int32 CountItems() const { return static_cast<int32>(fItems.size()); }
 	bool IsEmpty() const { return fItems.empty(); }
 	BRect ItemFrame(int32 index) const;
+	// Redraws the row and takes up its Width() if it changed.
 	void InvalidateItem(int32 index);
 	// Scrolls the first selected row into view.
 	void ScrollToSelection();
@@ -139,20 +142,25 @@ private:
 	int32 _RowsPerPage() const;
 	bool _FocusShown() const;
 	void _FixupScrollBars();
-	void _ItemAdded(const BListItem* item);
+	void _WidthAdded(float width);
 	// The rows from index on moved or changed: redraw them and fix the bars
 	// now, or when the open batch closes.
 	void _RowsChanged(int32 index);
 	void _EndBatch();
-	void _ItemRemoved(const BListItem* item);
+	void _WidthRemoved(float width);
+	float _Widest() const;
 
 	std::vector<BListItem*> fItems;
 	// fTops[i] is the top of row i; valid for i < fTopsValid.
 	mutable std::vector<float> fTops;
 	mutable int32 fTopsValid = 0;
 	float fTotalHeight = 0;
-	float fWidest = 0;
-	int32 fWidestCount = 0;
+	// fWidths[i] is the width row i was counted with; the widest of them is
+	// fWidest (fWidestCount rows), unless stale.
+	std::vector<float> fWidths;
+	mutable float fWidest = 0;
+	mutable int32 fWidestCount = 0;
+	mutable bool fWidestStale = false;
 
 	list_view_type fListType;
 	int32 fFirstSelected = -1;

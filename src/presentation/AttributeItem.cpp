@@ -1,10 +1,14 @@
 #include "AttributeItem.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <cmath>
 
 #include <Font.h>
 #include <InterfaceDefs.h>
 #include <View.h>
+
+#include "TextWidth.h"
 
 
 AttributeItem::AttributeItem(const Attribute* attribute, AttributeError error,
@@ -46,6 +50,7 @@ AttributeItem::Initialize(const Attribute* attribute, AttributeError error,
 
 	dataText = GetDataString();
 	initialized = true;
+	_MeasureWidth();
 }
 
 
@@ -58,6 +63,7 @@ AttributeItem::SetDataViewStyle(DataView style)
 		return false;
 	dataView = style;
 	dataText = GetDataString();
+	_MeasureWidth();
 	return true;
 }
 
@@ -71,6 +77,7 @@ AttributeItem::SetTypeViewStyle(TypeView style)
 		return false;
 	typeView = style;
 	typeText = GetTypeString(record->type, typeView);
+	_MeasureWidth();
 	return true;
 }
 
@@ -107,20 +114,58 @@ AttributeItem::DrawItem(BView* owner, BRect frame, bool)
 	owner->SetHighColor(textColor);
 
 	// Columns are placed from the view's own x = 0, not from the frame.
-	owner->MovePenTo(2, baseline);
+	owner->MovePenTo(kNameLeft, baseline);
 	owner->DrawString(record->name.String(), record->name.Length());
-	owner->MovePenTo(120, baseline);
+	owner->MovePenTo(kTypeLeft, baseline);
 	owner->DrawString(typeText.String(), typeText.Length());
 
-	BString sizeText("-");
-	if (record->HasData())
-		sizeText.SetToFormat("%" PRIu32, record->size);
-	owner->MovePenTo(170, baseline);
-	owner->DrawString(sizeText.String());
+	BString sizeText = SizeText();
+	owner->MovePenTo(kSizeLeft, baseline);
+	owner->DrawString(sizeText.String(), sizeText.Length());
 
-	owner->MovePenTo(200, baseline);
+	owner->MovePenTo(kDataLeft, baseline);
 	owner->SetHighColor(status != AttrNoError ? ErrTextColor : textColor);
 	owner->DrawString(dataText.String(), dataText.Length());
+}
+
+
+BString
+AttributeItem::SizeText() const
+{
+	BString text("-");
+	if (record->HasData())
+		text.SetToFormat("%" PRIu32, record->size);
+	return text;
+}
+
+
+void
+AttributeItem::Update(BView* owner, const BFont* font)
+{
+	BListItem::Update(owner, font);
+	BFont owners;
+	if (font == nullptr && owner != nullptr) {
+		owner->GetFont(&owners);
+		font = &owners;
+	}
+	if (font != nullptr)
+		widths = TextWidth::For(*font);
+	_MeasureWidth();
+}
+
+
+void
+AttributeItem::_MeasureWidth()
+{
+	// A row that has not joined a list keeps the width it was given.
+	if (widths == nullptr)
+		return;
+	BString sizeText = SizeText();
+	float width = kNameLeft + widths->Of(record->name.String(), record->name.Length());
+	width = std::max(width, kTypeLeft + widths->Of(typeText.String(), typeText.Length()));
+	width = std::max(width, kSizeLeft + widths->Of(sizeText.String(), sizeText.Length()));
+	width = std::max(width, kDataLeft + widths->Of(dataText.String(), dataText.Length()));
+	SetWidth(std::ceil(width));
 }
 
 

@@ -21,6 +21,8 @@
 #include <DataView.h>
 #include <TypeView.h>
 
+class TextWidth;
+
 inline constexpr rgb_color SelectionColor = {216, 216, 216, 255};
 inline constexpr rgb_color UnselTextColor = {0, 0, 0, 255};
 inline constexpr rgb_color SelTextColor = {0, 0, 0, 255};
@@ -38,6 +40,16 @@ public:
 		DataEndian endian, DataView dataView, TypeView typeView);
 
 	void DrawItem(BView* owner, BRect frame, bool complete = false) override;
+	// The height of a line of font; the width from the left edge to the end
+	// of the row's longest column text, measured again whenever a view
+	// changes a text.
+	void Update(BView* owner, const BFont* font) override;
+
+	// Where each column's text starts, from the list's left edge.
+	static constexpr float kNameLeft = 2;
+	static constexpr float kTypeLeft = 120;
+	static constexpr float kSizeLeft = 170;
+	static constexpr float kDataLeft = 200;
 
 	// False, changing nothing, for a value out of range.
 	bool SetDataViewStyle(DataView style);
@@ -51,6 +63,8 @@ public:
 	DataEndian Endian() const { return endian; }
 	const BString& TypeText() const { return typeText; }
 	const BString& DataText() const { return dataText; }
+	// The size column: the byte count, or "-" for a record without data.
+	BString SizeText() const;
 
 	// The data column text of this row; may move the status to
 	// AttrUnexpectedError.
@@ -77,6 +91,8 @@ public:
 	static void ConvCString(const uint8* data, BString& out, uint32 length);
 
 private:
+	void _MeasureWidth();
+
 	std::unique_ptr<Attribute> record;
 	DataEndian endian = LittleEndian;
 	DataView dataView = DataViewDefault;
@@ -85,4 +101,7 @@ private:
 	BString dataText;
 	AttributeError status = AttrNoError;
 	bool initialized = false;
+	// The widths in the font the row was last sized with, once it joined a
+	// list.
+	std::shared_ptr<const TextWidth> widths;
 };

@@ -19,11 +19,15 @@
 #include <ErrorReason.h>
 #include <Exception.h>
 #include <NameText.h>
+#include <RowText.h>
 
 #include "ClipboardLock.h"
 #include "LooperLock.h"
 
 namespace {
+
+constexpr const char* kTextField = "text/plain";
+
 
 bool
 WroteWhole(ssize_t written, uint32 size)
@@ -123,6 +127,7 @@ FileWindow::_CopySelection(int32* skipped)
 {
 	*skipped = 0;
 	std::vector<AttributeItem*> copied;
+	BString text;
 
 	ClipboardLock clipboard(be_clipboard);
 	if (!clipboard.IsLocked())
@@ -148,7 +153,13 @@ FileWindow::_CopySelection(int32* skipped)
 			continue;
 		}
 		copied.push_back(row);
+		text << RowText::Line(*row);
 	}
+	// Other programs get the rows as text beside the items; the items stay
+	// what Paste reads.
+	if (!copied.empty()
+		&& data->AddData(kTextField, B_MIME_TYPE, text.String(), text.Length()) != B_OK)
+		throw new Exception("Can't get clipboard data", 0);
 	// Cut removes what it copied only once the copy is published: a commit
 	// that fails must not lose the attributes.
 	if (be_clipboard->Commit() != B_OK)

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <Font.h>
 #include <ListView.h>
 #include <ScrollBar.h>
 #include <ScrollView.h>
 #include <StringItem.h>
+#include <View.h>
 #include <Window.h>
 
 #include <gtest/gtest.h>
@@ -498,6 +500,149 @@ TEST_F(ListViewTest, ScrollBarsFollowTheRowsAndTheWindow)
 	EXPECT_EQ(fList->Bounds().top, 0);
 	EXPECT_EQ(bar->Value(), 0);
 	fWindow->Unlock();
+}
+
+
+TEST_F(ListViewTest, TheSideBarFollowsRowsWhoseWidthChanges)
+{
+	BScrollBar* across = fScroll->ScrollBar(B_HORIZONTAL);
+	fWindow->Lock();
+	const float visible = fList->Bounds().Width() + 1;
+	fWindow->Unlock();
+	auto acrossRange = [&] {
+		Sync(fWindow);
+		fWindow->Lock();
+		float max = -1;
+		across->GetRange(nullptr, &max);
+		fWindow->Unlock();
+		return max;
+	};
+	auto setWidth = [&](int32 row, float width) {
+		fWindow->Lock();
+		fList->ItemAt(row)->SetWidth(width);
+		fList->InvalidateItem(row);
+		fWindow->Unlock();
+	};
+	ASSERT_EQ(acrossRange(), 0);
+
+	// Two rows as wide: the range stays until both are narrower.
+	setWidth(3, visible + 500);
+	setWidth(7, visible + 500);
+	EXPECT_EQ(acrossRange(), 500);
+	setWidth(3, visible + 200);
+	EXPECT_EQ(acrossRange(), 500);
+	setWidth(7, 10);
+	EXPECT_EQ(acrossRange(), 200) << "the next widest";
+
+	// A removed row counts with the width it was last taken with.
+	fWindow->Lock();
+	fList->ItemAt(3)->SetWidth(10);	// not yet taken up
+	fList->RemoveItem(int32(3));
+	fWindow->Unlock();
+	EXPECT_EQ(acrossRange(), 0);
+
+	// In a batch, the bar is fixed once when it closes.
+	fWindow->Lock();
+	{
+		BListView::Batch batch(fList);
+		fList->ItemAt(2)->SetWidth(visible + 50);
+		fList->InvalidateItem(2);
+		float max = -1;
+		across->GetRange(nullptr, &max);
+		EXPECT_EQ(max, 0);
+	}
+	fWindow->Unlock();
+	EXPECT_EQ(acrossRange(), 50);
+}
+
+
+// Draws its text from the view's left edge, as the file window's rows do,
+// and is as wide as that text.
+class ColumnItem : public BListItem {
+public:
+	explicit ColumnItem(std::string text) : fText(std::move(text)) {}
+	void DrawItem(BView* owner, BRect frame, bool) override
+	{
+		owner->SetHighColor(owner->ViewColor());
+		owner->FillRect(frame);
+		owner->SetHighColor(0, 0, 0);
+		owner->MovePenTo(2, frame.bottom - 3);
+		owner->DrawString(fText.c_str());
+	}
+	void Update(BView* owner, const BFont* font) override
+	{
+		BListItem::Update(owner, font);
+		SetWidth(std::ceil(2 + font->StringWidth(fText.c_str())));
+	}
+
+private:
+	std::string fText;
+};
+
+
+// Records what each redraw covers.
+class RecordingList : public BListView {
+public:
+	using BListView::BListView;
+	void Draw(BRect updateRect) override
+	{
+		updates.push_back(updateRect);
+		BListView::Draw(updateRect);
+	}
+	std::vector<BRect> updates;
+};
+
+
+TEST_F(ListViewTest, ScrollingSidewaysMovesWhatIsDrawnAndDrawsTheStripThatComesIntoView)
+{
+	auto* window = new LoggingWindow(BRect(100, 100, 399, 249));
+	BRect frame = window->Bounds();
+	frame.right -= B_V_SCROLL_BAR_WIDTH;
+	frame.bottom -= B_H_SCROLL_BAR_HEIGHT;
+	auto* list = new RecordingList(frame, "list", B_MULTIPLE_SELECTION_LIST, B_FOLLOW_ALL_SIDES,
+		B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
+	auto* scroll = new BScrollView("scroll", list, B_FOLLOW_ALL_SIDES, 0, true, true,
+		B_NO_BORDER);
+	window->AddChild(scroll);
+	std::vector<std::unique_ptr<ColumnItem>> rows;
+	for (int i = 0; i < 20; i++) {
+		rows.push_back(std::make_unique<ColumnItem>(std::to_string(i) + " " + std::string(100, 'W')));
+		list->AddItem(rows.back().get());
+	}
+	window->Show();
+	Sync(window);
+
+	window->Lock();
+	BScrollBar* across = scroll->ScrollBar(B_HORIZONTAL);
+	ASSERT_NE(across, nullptr);
+	float max = 0;
+	across->GetRange(nullptr, &max);
+	EXPECT_GT(max, 100);
+	list->updates.clear();
+	across->SetValue(across->Value() + 10);
+	window->UpdateIfNeeded();
+	EXPECT_EQ(list->Bounds().left, 10);
+	ASSERT_FALSE(list->updates.empty());
+	for (const BRect& update : list->updates)
+		EXPECT_LE(update.Width() + 1, 10) << "only the strip that came into view";
+	window->Unlock();
+
+	// What the copy left is what a full redraw draws.
+	kserver::FrameBuffer scrolled = kestrine_test::WindowPixels(window);
+	window->Lock();
+	list->Invalidate();
+	window->Unlock();
+	Sync(window);
+	kserver::FrameBuffer redrawn = kestrine_test::WindowPixels(window);
+	int32 differing = 0;
+	for (int32 y = 0; y < scrolled.Height(); y++) {
+		for (int32 x = 0; x < scrolled.Width(); x++)
+			differing += scrolled.PixelAt(x, y) != redrawn.PixelAt(x, y);
+	}
+	EXPECT_EQ(differing, 0);
+	window->Lock();
+	list->MakeEmpty();
+	window->Quit();
 }
 
 

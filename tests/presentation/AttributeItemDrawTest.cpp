@@ -253,3 +253,41 @@ TEST_F(AttributeItemDrawTest, LongNameRunsOnAcrossTheNextColumns)
 	int32 top = static_cast<int32>(kFrame.top), bottom = static_cast<int32>(kFrame.bottom);
 	EXPECT_NE(FirstInk(pixels, top, bottom, 121, 169, kViewColor), -1);
 }
+
+
+TEST_F(AttributeItemDrawTest, ARowIsAsWideAsItsLongestColumnTextInItsViews)
+{
+	BFont font;
+	const uint8 one[] = {1, 0, 0, 0};
+	const std::string bytes(300, '\x41');
+	const auto* data = reinterpret_cast<const uint8*>(bytes.data());
+	auto exact = [&font](float left, const BString& text) {
+		return left + font.StringWidth(text.String(), text.Length());
+	};
+
+	// Short texts: the data column ends the row.
+	std::shared_ptr<AttributeItem> row = MakeRow("n", B_INT32_TYPE, 4, one, ReadNoError, false);
+	row->Update(nullptr, &font);
+	EXPECT_EQ(row->Width(), std::ceil(exact(AttributeItem::kDataLeft, "1")));
+
+	// A long UTF-8 name is laid out by the font: its end is exact.
+	const char* name = "Gr\xc3\xbc\xc3\x9f""e aus M\xc3\xbcnchen, \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"
+		" und noch viel mehr Text im Namen";
+	row = MakeRow(name, B_INT32_TYPE, 4, one, ReadNoError, false);
+	row->Update(nullptr, &font);
+	EXPECT_EQ(row->Width(), std::ceil(exact(AttributeItem::kNameLeft, name)));
+
+	// A long value, then its hex dump, three times as long: the row ends
+	// where its text does, or a little after.
+	row = MakeRow("v", B_RAW_TYPE, 300, data, ReadNoError, false);
+	row->Update(nullptr, &font);
+	ASSERT_TRUE(row->SetDataViewStyle(DataViewString));
+	const float string = row->Width();
+	EXPECT_GE(string, exact(AttributeItem::kDataLeft, row->DataText()));
+	EXPECT_LE(string, exact(AttributeItem::kDataLeft, row->DataText()) + 4);
+	ASSERT_TRUE(row->SetDataViewStyle(DataViewHex));
+	const float hex = exact(AttributeItem::kDataLeft, row->DataText());
+	EXPECT_GE(row->Width(), hex);
+	EXPECT_LE(row->Width(), hex + 2 + hex / 200);
+	EXPECT_GT(row->Width(), 2 * string);
+}

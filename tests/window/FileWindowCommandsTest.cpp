@@ -4,9 +4,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include <Font.h>
 #include <ListView.h>
 #include <Menu.h>
 #include <MenuItem.h>
+#include <ScrollBar.h>
+#include <ScrollView.h>
 #include <TypeConstants.h>
 
 #include <AttributeItem.h>
@@ -280,4 +286,97 @@ TEST_F(FileWindowCommandsTest, RefreshAsksFirstAndOnlyYesRereadsTheNode)
 	EXPECT_FALSE(window->viewStyleMenu->IsEnabled());
 	EXPECT_FALSE(window->copyItem->IsEnabled());
 	window->Unlock();
+}
+
+
+TEST_F(FileWindowCommandsTest, TheSideBarReachesTheEndOfTheWidestRowInItsViews)
+{
+	std::string bytes;
+	for (int i = 0; i < 600; i++)
+		bytes += static_cast<char>(i);
+	const std::string longName(150, 'n');
+	std::string path = fDir.MakeFile("wide");
+	ASSERT_TRUE(SetTyped(path, "a", B_INT32_TYPE, Int32Bytes(1)));
+	OpenWindow window(path);
+
+	auto* scroll = dynamic_cast<BScrollView*>(window->FindView("ListScroll"));
+	ASSERT_NE(scroll, nullptr);
+	BScrollBar* across = scroll->ScrollBar(B_HORIZONTAL);
+
+	// The range, and the range that reaches where the widest row's text
+	// ends as drawn: a column's start plus its text's width.
+	auto range = [&] {
+		window.Settle();
+		window->Lock();
+		float max = -1;
+		across->GetRange(nullptr, &max);
+		window->Unlock();
+		return max;
+	};
+	auto widestEnd = [&] {
+		window->Lock();
+		BFont font;
+		window->listView->GetFont(&font);
+		float end = 0;
+		for (int32 i = 0; i < window->listView->CountItems(); i++) {
+			auto* row = dynamic_cast<AttributeItem*>(window->listView->ItemAt(i));
+			const BString& name = row->Record()->name;
+			end = std::max({end, AttributeItem::kNameLeft + font.StringWidth(name.String()),
+				AttributeItem::kDataLeft + font.StringWidth(row->DataText().String())});
+		}
+		float visible = window->listView->Bounds().Width() + 1;
+		window->Unlock();
+		return std::max(0.0f, std::ceil(end - visible));
+	};
+	// Widths are summed without kerning: the end shows, with a little room
+	// at most.
+	auto reaches = [](float range, float end) {
+		return range >= end && range <= end + 2 + end / 200;
+	};
+	EXPECT_EQ(range(), 0) << "short rows fit";
+
+	ASSERT_TRUE(SetTyped(path, "long", B_RAW_TYPE, bytes));
+	ASSERT_TRUE(SetTyped(path, longName, B_INT32_TYPE, Int32Bytes(2)));
+	window.Choose(0, 2);	// Refresh
+	ASSERT_TRUE(Answer("Refresh list", 0));
+	window.Settle();
+	ASSERT_EQ(window.Rows().size(), 3u);
+	int32 longRow = -1;
+	for (int32 i = 0; i < 3; i++) {
+		if (window.Rows()[static_cast<size_t>(i)] == "long")
+			longRow = i;
+	}
+	ASSERT_GE(longRow, 0);
+	const float hex = range();
+	EXPECT_GT(hex, 2000) << "600 bytes in hex";
+	EXPECT_TRUE(reaches(hex, widestEnd())) << hex << " for " << widestEnd();
+
+	// The views change the row's width, and the bar with it.
+	window.ClickRow(longRow);
+	window.ChooseIn(kViewStyleMenu, kDataSubmenu, 5);	// filtered string
+	const float filtered = range();
+	EXPECT_LT(filtered, hex / 2);
+	EXPECT_TRUE(reaches(filtered, widestEnd())) << filtered << " for " << widestEnd();
+	window.ChooseIn(kViewStyleMenu, kDataSubmenu, 6);	// C string: escapes
+	EXPECT_GT(range(), filtered);
+	EXPECT_TRUE(reaches(range(), widestEnd())) << range() << " for " << widestEnd();
+
+	// Scrolled to the end, the end of the widest text shows.
+	window->Lock();
+	across->SetValue(1e9);
+	EXPECT_EQ(window->listView->Bounds().left, range());
+	window->Unlock();
+
+	// Without the long value the long name is the widest.
+	window.Post(MsgEditDelete);
+	window.Settle();
+	ASSERT_EQ(window.Rows().size(), 2u);
+	EXPECT_TRUE(reaches(range(), widestEnd())) << range() << " for " << widestEnd();
+	window->Lock();
+	BFont font;
+	window->listView->GetFont(&font);
+	EXPECT_GT(AttributeItem::kNameLeft + font.StringWidth(longName.c_str()),
+		window->listView->Bounds().Width() + 1) << "the name is wider than the list";
+	window->Unlock();
+	EXPECT_GT(range(), 0);
 }

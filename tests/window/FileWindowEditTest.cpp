@@ -41,9 +41,9 @@ struct ClipItem {
 
 
 // What the clipboard holds under the attribute field, read as Paste reads
-// it; also whether it holds any other field.
+// it; also whether it holds any field but that and the text, and the text.
 std::vector<ClipItem>
-ClipboardItems(bool* otherFields = nullptr)
+ClipboardItems(bool* otherFields = nullptr, std::string* text = nullptr)
 {
 	std::vector<ClipItem> items;
 	if (!be_clipboard->Lock())
@@ -55,8 +55,13 @@ ClipboardItems(bool* otherFields = nullptr)
 		items.push_back({record.name.String(), record.type,
 			std::string(reinterpret_cast<const char*>(record.data), record.size)});
 	}
+	const void* bytes = nullptr;
+	ssize_t size = 0;
+	bool hasText = data->FindData("text/plain", B_MIME_TYPE, &bytes, &size) == B_OK;
+	if (text != nullptr)
+		*text = hasText ? std::string(static_cast<const char*>(bytes), size) : std::string();
 	if (otherFields != nullptr)
-		*otherFields = data->CountNames(B_ANY_TYPE) > (items.empty() ? 0 : 1);
+		*otherFields = data->CountNames(B_ANY_TYPE) > (items.empty() ? 0 : 1) + (hasText ? 1 : 0);
 	be_clipboard->Unlock();
 	return items;
 }
@@ -172,12 +177,23 @@ TEST_F(FileWindowEditTest, CopySkipsUnreadableAttributesAndSaysSo)
 		{"fine", {"fine", B_INT32_TYPE, Int32Bytes(42)}},
 		{"none", {"none", B_RAW_TYPE, ""}},
 	};
+	// Other programs get the copied rows as text, as the rows show them.
+	const std::map<std::string, std::string> lines = {
+		{"good", "good\tstring\t5\ttext\n"},
+		{"fine", "fine\tint32\t4\t42\n"},
+		{"none", "none\traw data\t-\t<empty>\n"},
+	};
 	std::vector<ClipItem> expected;
-	for (const std::string& name : Without(rows, "broken"))
+	std::string expectedText;
+	for (const std::string& name : Without(rows, "broken")) {
 		expected.push_back(want.at(name));
+		expectedText += lines.at(name);
+	}
 	bool otherFields = true;
-	EXPECT_EQ(ClipboardItems(&otherFields), expected) << "in list order";
-	EXPECT_FALSE(otherFields) << "the old text is gone";
+	std::string text;
+	EXPECT_EQ(ClipboardItems(&otherFields, &text), expected) << "in list order";
+	EXPECT_EQ(text, expectedText) << "the old text is gone, the unreadable row left out";
+	EXPECT_FALSE(otherFields);
 	EXPECT_EQ(window.Rows(), rows) << "copy changes no row";
 
 	// Only unreadable rows: the clipboard is left empty, with the warning.
@@ -188,8 +204,9 @@ TEST_F(FileWindowEditTest, CopySkipsUnreadableAttributesAndSaysSo)
 	window.Shortcut('c');
 	ASSERT_TRUE(Answer("CopyAttribSkip", 0));
 	window.Settle();
-	EXPECT_TRUE(ClipboardItems(&otherFields).empty());
+	EXPECT_TRUE(ClipboardItems(&otherFields, &text).empty());
 	EXPECT_FALSE(otherFields);
+	EXPECT_EQ(text, "") << "no text either";
 
 	// A window without attribute rows leaves the clipboard alone.
 	SetClipboardItems({ClipboardItem("kept", B_INT32_TYPE, Int32Bytes(9))});
