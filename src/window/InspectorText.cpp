@@ -228,7 +228,7 @@ InspectorText::Hex(const uint8* data, uint32 size)
 		char line[80];
 		int length = snprintf(line, sizeof(line), "%08" PRIX32 " ", offset);
 		char* hex = line + length;
-		char* text = hex + kBytesPerLine * 3 + 2;
+		char* text = hex + kBytesPerLine * 3 + 3;
 		memset(hex, ' ', static_cast<size_t>(text - hex));
 		uint32 count = std::min(kBytesPerLine, size - offset);
 		for (uint32 i = 0; i < count; i++) {
