@@ -133,12 +133,16 @@ InspectorText::Typed(const Attribute& record, AttributeError status)
 		// The row's rendering, sixteen bytes a line so that no line is
 		// longer than the window can take in.
 		content.fixedFont = true;
+		content.lines.reserve(record.size / kBytesPerLine + 1);
 		for (uint32 offset = 0; offset < record.size; offset += kBytesPerLine) {
-			BString hex;
 			uint32 length = std::min(kBytesPerLine, record.size - offset);
-			AttributeItem::ConvHex(record.data + offset, hex, length);
-			hex.Truncate(hex.Length() - 1);
-			content.lines.emplace_back(hex.String());
+			std::string line(length * 3 - 1, ' ');
+			for (uint32 i = 0; i < length; i++) {
+				uint8 byte = record.data[offset + i];
+				line[i * 3] = kHexDigits[byte >> 4];
+				line[i * 3 + 1] = kHexDigits[byte & 0x0F];
+			}
+			content.lines.push_back(std::move(line));
 		}
 		return content;
 	}

@@ -80,7 +80,8 @@ InspectorView::_MeasureWidth()
 	const std::vector<std::string>& lines = fContent.lines;
 	std::vector<size_t> order(lines.size());
 	std::iota(order.begin(), order.end(), 0);
-	size_t measured = std::min(kMeasuredLines, order.size());
+	// In the fixed font the longest line is the widest.
+	size_t measured = std::min(fContent.fixedFont ? 1 : kMeasuredLines, order.size());
 	std::partial_sort(order.begin(), order.begin() + static_cast<ptrdiff_t>(measured),
 		order.end(), [&lines](size_t a, size_t b) { return lines[a].size() > lines[b].size(); });
 	float widest = 0;
