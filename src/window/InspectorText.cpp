@@ -65,11 +65,10 @@ IsControl(uint32 code)
 
 
 void
-AppendByteEscape(std::string& line, uint8 byte)
+AppendByteEscape(InspectorContent& content, uint8 byte)
 {
-	line += "\\x";
-	line += kHexDigits[byte >> 4];
-	line += kHexDigits[byte & 0x0F];
+	const char escape[] = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
+	content.Append(std::string_view(escape, sizeof(escape)));
 }
 
 
@@ -83,20 +82,37 @@ Slice(const Attribute& record, uint32 offset, uint32 length, AttributeError stat
 }	// namespace
 
 
-std::string
-InspectorContent::Joined() const
+InspectorContent::InspectorContent()
+	:
+	starts{0}
 {
-	std::string text;
-	size_t total = 0;
-	for (const std::string& line : lines)
-		total += line.size() + 1;
-	text.reserve(total);
-	for (size_t i = 0; i < lines.size(); i++) {
-		if (i > 0)
-			text += '\n';
-		text += lines[i];
-	}
-	return text;
+}
+
+
+std::string_view
+InspectorContent::Line(size_t index) const
+{
+	size_t start = starts[index];
+	size_t end = index + 1 < starts.size() ? starts[index + 1] - 1 : whole.size();
+	return std::string_view(whole).substr(start, end - start);
+}
+
+
+void
+InspectorContent::NewLine()
+{
+	whole += '\n';
+	starts.push_back(whole.size());
+}
+
+
+std::vector<std::string>
+InspectorContent::Lines() const
+{
+	std::vector<std::string> lines;
+	for (size_t i = 0; i < CountLines(); i++)
+		lines.emplace_back(Line(i));
+	return lines;
 }
 
 
@@ -121,8 +137,7 @@ InspectorText::Typed(const Attribute& record, AttributeError status)
 	bool showsValue = status == AttrNoError && record.data != nullptr && record.size > 0;
 	if (!showsValue) {
 		AttributeError rowStatus = status;
-		content.lines.emplace_back(
-			AttributeItem::GetDataString(record, DataViewDefault, rowStatus).String());
+		content.Append(AttributeItem::GetDataString(record, DataViewDefault, rowStatus).String());
 		return content;
 	}
 
@@ -133,16 +148,20 @@ InspectorText::Typed(const Attribute& record, AttributeError status)
 		// The row's rendering, sixteen bytes a line so that no line is
 		// longer than the window can take in.
 		content.fixedFont = true;
-		content.lines.reserve(record.size / kBytesPerLine + 1);
+		content.Reserve(static_cast<size_t>(record.size) * 3,
+			record.size / kBytesPerLine + 1);
 		for (uint32 offset = 0; offset < record.size; offset += kBytesPerLine) {
+			if (offset > 0)
+				content.NewLine();
 			uint32 length = std::min(kBytesPerLine, record.size - offset);
-			std::string line(length * 3 - 1, ' ');
+			char line[kBytesPerLine * 3];
 			for (uint32 i = 0; i < length; i++) {
 				uint8 byte = record.data[offset + i];
 				line[i * 3] = kHexDigits[byte >> 4];
 				line[i * 3 + 1] = kHexDigits[byte & 0x0F];
+				line[i * 3 + 2] = ' ';
 			}
-			content.lines.push_back(std::move(line));
+			content.Append(std::string_view(line, length * 3 - 1));
 		}
 		return content;
 	}
@@ -150,19 +169,19 @@ InspectorText::Typed(const Attribute& record, AttributeError status)
 	bool fixedSize = false;
 	uint32 valueSize = AttributeItem::GetTypeSize(record.type, &fixedSize);
 	if (!fixedSize || valueSize == 0 || record.size < valueSize) {
-		content.lines.emplace_back(Slice(record, 0, record.size, status).String());
+		content.Append(Slice(record, 0, record.size, status).String());
 		return content;
 	}
 
 	uint32 count = record.size / valueSize;
 	bool colours = record.type == B_RGB_COLOR_TYPE;
-	content.lines.reserve(count + 1);
 	for (uint32 i = 0; i < count; i++) {
+		if (i > 0)
+			content.NewLine();
 		char index[16];
 		snprintf(index, sizeof(index), "%" PRIu32 ": ", i);
-		std::string line(index);
-		line += Slice(record, i * valueSize, valueSize, status).String();
-		content.lines.push_back(std::move(line));
+		content.Append(index);
+		content.Append(Slice(record, i * valueSize, valueSize, status).String());
 		if (colours) {
 			const uint8* bytes = record.data + i * valueSize;
 			content.swatches.push_back(make_color(bytes[0], bytes[1], bytes[2], bytes[3]));
@@ -173,9 +192,9 @@ InspectorText::Typed(const Attribute& record, AttributeError status)
 		BString hex;
 		AttributeItem::ConvHex(record.data + count * valueSize, hex, rest);
 		hex.Truncate(hex.Length() - 1);
-		std::string line("rest: ");
-		line += hex.String();
-		content.lines.push_back(std::move(line));
+		content.NewLine();
+		content.Append("rest: ");
+		content.Append(hex.String());
 		if (colours)
 			content.swatches.push_back(make_color(0, 0, 0, 0));
 	}
@@ -192,30 +211,27 @@ InspectorText::Text(const uint8* data, uint32 size)
 	// One trailing NUL is the usual terminator of a text value, not text.
 	if (size > 0 && data[size - 1] == 0)
 		size--;
-	std::string line;
 	for (uint32 i = 0; i < size;) {
 		uint32 code = 0;
 		uint32 length = DecodeOne(data + i, size - i, &code);
 		if (length == 0) {
-			AppendByteEscape(line, data[i]);
+			AppendByteEscape(content, data[i]);
 			i++;
 			continue;
 		}
 		if (code == '\n') {
-			content.lines.push_back(std::move(line));
-			line.clear();
+			content.NewLine();
 		} else if (code == '\t') {
-			line += '\t';
+			content.Append('\t');
 		} else if (IsControl(code)) {
 			// Each of its bytes, so that the escape names what is stored.
 			for (uint32 b = 0; b < length; b++)
-				AppendByteEscape(line, data[i + b]);
+				AppendByteEscape(content, data[i + b]);
 		} else {
-			line.append(reinterpret_cast<const char*>(data + i), length);
+			content.Append(std::string_view(reinterpret_cast<const char*>(data + i), length));
 		}
 		i += length;
 	}
-	content.lines.push_back(std::move(line));
 	return content;
 }
 
@@ -227,8 +243,11 @@ InspectorText::Hex(const uint8* data, uint32 size)
 	content.fixedFont = true;
 	if (data == nullptr)
 		size = 0;
-	content.lines.reserve(size / kBytesPerLine + 1);
+	content.Reserve(static_cast<size_t>(size / kBytesPerLine + 1) * 77,
+		size / kBytesPerLine + 1);
 	for (uint32 offset = 0; offset < size; offset += kBytesPerLine) {
+		if (offset > 0)
+			content.NewLine();
 		char line[80];
 		int length = snprintf(line, sizeof(line), "%08" PRIX32 " ", offset);
 		char* hex = line + length;
@@ -243,10 +262,8 @@ InspectorText::Hex(const uint8* data, uint32 size)
 			at[1] = kHexDigits[byte & 0x0F];
 			text[i] = byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
 		}
-		content.lines.emplace_back(line, static_cast<size_t>(text + count - line));
+		content.Append(std::string_view(line, static_cast<size_t>(text + count - line)));
 	}
-	if (content.lines.empty())
-		content.lines.emplace_back();
 	return content;
 }
 

@@ -4,6 +4,7 @@
 // that what the user reads and copies can be checked without a window.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <GraphicsDefs.h>
@@ -15,16 +16,36 @@
 
 enum class InspectorMode : int32 { Typed = 0, Text = 1, Hex = 2 };
 
-// What one view of a record shows: its lines, and for colours a swatch per
-// line (swatches is empty otherwise, or as long as lines).
+// What one view of a record shows: its lines, held as one text with a
+// newline between lines (thousands of lines cost one allocation), and for
+// colours a swatch per line (swatches is empty otherwise, or one a line).
+// There is always at least one line.
 struct InspectorContent {
-	std::vector<std::string> lines;
+	InspectorContent();
+
+	size_t CountLines() const { return starts.size(); }
+	std::string_view Line(size_t index) const;
+	// Starts the next line; the first line is there from the start.
+	void NewLine();
+	// Appends to the last line.
+	void Append(std::string_view text) { whole += text; }
+	void Append(char character) { whole += character; }
+	void Reserve(size_t bytes, size_t lines)
+	{
+		whole.reserve(bytes);
+		starts.reserve(lines);
+	}
+	// Every line, each but the last followed by a newline.
+	const std::string& Joined() const { return whole; }
+	std::vector<std::string> Lines() const;
+
 	std::vector<rgb_color> swatches;
 	// Hex dumps line up in the fixed font; text keeps the UI font.
 	bool fixedFont = false;
 
-	// Every line, each but the last followed by a newline.
-	std::string Joined() const;
+private:
+	std::string whole;
+	std::vector<size_t> starts;
 };
 
 class InspectorText {

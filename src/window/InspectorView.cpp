@@ -29,9 +29,9 @@ IsContinuation(char byte)
 
 // The font engine knows no tab stops; a tab shows as a space.
 std::string
-Displayed(const std::string& line, size_t length)
+Displayed(std::string_view line, size_t length)
 {
-	std::string shown(line, 0, length);
+	std::string shown(line.substr(0, length));
 	std::replace(shown.begin(), shown.end(), '\t', ' ');
 	return shown;
 }
@@ -59,8 +59,6 @@ void
 InspectorView::SetContent(InspectorContent content)
 {
 	fContent = std::move(content);
-	if (fContent.lines.empty())
-		fContent.lines.emplace_back();
 	SetFont(fContent.fixedFont ? be_fixed_font : be_plain_font);
 	font_height height;
 	GetFontHeight(&height);
@@ -77,16 +75,18 @@ InspectorView::SetContent(InspectorContent content)
 void
 InspectorView::_MeasureWidth()
 {
-	const std::vector<std::string>& lines = fContent.lines;
-	std::vector<size_t> order(lines.size());
+	const InspectorContent& lines = fContent;
+	std::vector<size_t> order(lines.CountLines());
 	std::iota(order.begin(), order.end(), 0);
 	// In the fixed font the longest line is the widest.
 	size_t measured = std::min(fContent.fixedFont ? 1 : kMeasuredLines, order.size());
 	std::partial_sort(order.begin(), order.begin() + static_cast<ptrdiff_t>(measured),
-		order.end(), [&lines](size_t a, size_t b) { return lines[a].size() > lines[b].size(); });
+		order.end(), [&lines](size_t a, size_t b) {
+			return lines.Line(a).size() > lines.Line(b).size();
+		});
 	float widest = 0;
 	for (size_t i = 0; i < measured; i++) {
-		const std::string& line = lines[order[i]];
+		std::string_view line = lines.Line(order[i]);
 		widest = std::max(widest, StringWidth(Displayed(line, line.size()).c_str()));
 	}
 	fWidth = _TextLeft() + widest + kMargin;
@@ -96,7 +96,7 @@ InspectorView::_MeasureWidth()
 float
 InspectorView::ContentHeight() const
 {
-	return static_cast<float>(fContent.lines.size()) * fLineHeight + 2 * kMargin;
+	return static_cast<float>(fContent.CountLines()) * fLineHeight + 2 * kMargin;
 }
 
 
@@ -110,7 +110,7 @@ InspectorView::_TextLeft() const
 void
 InspectorView::Draw(BRect updateRect)
 {
-	const auto count = static_cast<int32>(fContent.lines.size());
+	const auto count = static_cast<int32>(fContent.CountLines());
 	int32 first = std::max<int32>(0,
 		static_cast<int32>(std::floor((updateRect.top - kMargin) / fLineHeight)));
 	int32 last = std::min<int32>(count - 1,
@@ -120,7 +120,7 @@ InspectorView::Draw(BRect updateRect)
 	float left = _TextLeft();
 
 	for (int32 i = first; i <= last; i++) {
-		const std::string& line = fContent.lines[static_cast<size_t>(i)];
+		std::string_view line = fContent.Line(static_cast<size_t>(i));
 		float top = kMargin + static_cast<float>(i) * fLineHeight;
 		if (HasSelection() && i >= from.line && i <= to.line) {
 			float start = i == from.line ? _XOf(from) : left;
@@ -156,7 +156,7 @@ InspectorView::Draw(BRect updateRect)
 float
 InspectorView::_XOf(Position position) const
 {
-	const std::string& line = fContent.lines[static_cast<size_t>(position.line)];
+	std::string_view line = fContent.Line(static_cast<size_t>(position.line));
 	return _TextLeft() + StringWidth(Displayed(line,
 		static_cast<size_t>(position.offset)).c_str());
 }
@@ -165,11 +165,11 @@ InspectorView::_XOf(Position position) const
 InspectorView::Position
 InspectorView::_PositionAt(BPoint where) const
 {
-	const auto count = static_cast<int32>(fContent.lines.size());
+	const auto count = static_cast<int32>(fContent.CountLines());
 	Position position;
 	position.line = std::clamp(
 		static_cast<int32>(std::floor((where.y - kMargin) / fLineHeight)), 0, count - 1);
-	const std::string& line = fContent.lines[static_cast<size_t>(position.line)];
+	std::string_view line = fContent.Line(static_cast<size_t>(position.line));
 	float x = where.x - _TextLeft();
 	// The first boundary past the middle of its character, by bisection:
 	// measuring costs what the line is long, and long lines are common.
@@ -195,7 +195,7 @@ InspectorView::_PositionAt(BPoint where) const
 int32
 InspectorView::_NextOffset(int32 line, int32 offset) const
 {
-	const std::string& text = fContent.lines[static_cast<size_t>(line)];
+	std::string_view text = fContent.Line(static_cast<size_t>(line));
 	auto size = static_cast<int32>(text.size());
 	if (offset >= size)
 		return size;
@@ -209,7 +209,7 @@ InspectorView::_NextOffset(int32 line, int32 offset) const
 int32
 InspectorView::_PreviousOffset(int32 line, int32 offset) const
 {
-	const std::string& text = fContent.lines[static_cast<size_t>(line)];
+	std::string_view text = fContent.Line(static_cast<size_t>(line));
 	if (offset <= 0)
 		return 0;
 	offset--;
@@ -223,9 +223,9 @@ void
 InspectorView::Select(Position from, Position to)
 {
 	auto clampPosition = [this](Position position) {
-		const auto count = static_cast<int32>(fContent.lines.size());
+		const auto count = static_cast<int32>(fContent.CountLines());
 		position.line = std::clamp(position.line, 0, count - 1);
-		const std::string& line = fContent.lines[static_cast<size_t>(position.line)];
+		std::string_view line = fContent.Line(static_cast<size_t>(position.line));
 		position.offset = std::clamp(position.offset, 0, static_cast<int32>(line.size()));
 		while (position.offset > 0
 			&& IsContinuation(line[static_cast<size_t>(position.offset)]))
@@ -245,7 +245,7 @@ InspectorView::SelectedText() const
 	Position to = std::max(fAnchor, fCaret);
 	std::string text;
 	for (int32 i = from.line; i <= to.line && HasSelection(); i++) {
-		const std::string& line = fContent.lines[static_cast<size_t>(i)];
+		std::string_view line = fContent.Line(static_cast<size_t>(i));
 		size_t start = i == from.line ? static_cast<size_t>(from.offset) : 0;
 		size_t end = i == to.line ? static_cast<size_t>(to.offset) : line.size();
 		if (i > from.line)
@@ -316,10 +316,10 @@ InspectorView::KeyDown(const char* bytes, int32 numBytes)
 		BView::KeyDown(bytes, numBytes);
 		return;
 	}
-	const auto count = static_cast<int32>(fContent.lines.size());
+	const auto count = static_cast<int32>(fContent.CountLines());
 	Position to = fCaret;
 	auto lineSize = [this](int32 line) {
-		return static_cast<int32>(fContent.lines[static_cast<size_t>(line)].size());
+		return static_cast<int32>(fContent.Line(static_cast<size_t>(line)).size());
 	};
 	switch (bytes[0]) {
 		case B_LEFT_ARROW:

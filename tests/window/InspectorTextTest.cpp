@@ -33,7 +33,7 @@ Record(uint32 type, const std::string& data)
 std::vector<std::string>
 Lines(const Attribute& record, InspectorMode mode, AttributeError status = AttrNoError)
 {
-	return InspectorText::Build(record, status, mode).lines;
+	return InspectorText::Build(record, status, mode).Lines();
 }
 
 using Strings = std::vector<std::string>;
@@ -76,7 +76,7 @@ TEST(InspectorTextTest, ColoursCarryASwatchPerLine)
 {
 	InspectorContent content = InspectorText::Typed(
 		Record(B_RGB_COLOR_TYPE, Bytes<uint8>({255, 0, 0, 255, 1, 2, 3, 4})), AttrNoError);
-	ASSERT_EQ(content.lines, (Strings{"0: red: 255, green: 0, blue: 0, alpha: 255",
+	ASSERT_EQ(content.Lines(), (Strings{"0: red: 255, green: 0, blue: 0, alpha: 255",
 		"1: red: 1, green: 2, blue: 3, alpha: 4"}));
 	ASSERT_EQ(content.swatches.size(), 2u);
 	EXPECT_EQ(content.swatches[1].red, 1);

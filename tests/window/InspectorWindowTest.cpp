@@ -89,7 +89,7 @@ Shown
 ShownBy(InspectorWindow* inspector)
 {
 	inspector->Lock();
-	Shown shown{inspector->Mode(), inspector->ValueView()->Content().lines,
+	Shown shown{inspector->Mode(), inspector->ValueView()->Content().Lines(),
 		inspector->ValueView()->CopyText()};
 	inspector->Unlock();
 	return shown;
