@@ -78,6 +78,16 @@ ClipboardText()
 }
 
 
+// A shortcut is a key, then the message the window posts itself for it:
+// handled once the window has passed a few barriers.
+void
+Settle(BWindow* window)
+{
+	for (int hop = 0; hop < 3; hop++)
+		Sync(window);
+}
+
+
 struct Shown {
 	InspectorMode mode;
 	std::vector<std::string> lines;
@@ -208,13 +218,13 @@ TEST_F(InspectorWindowTest, HeaderAndViewSwitching)
 
 	EXPECT_EQ(ShownBy(inspector).lines, std::vector<std::string>{"AB"});
 	KeyDown(inspector, "3", B_COMMAND_KEY);
-	Sync(inspector);
+	Settle(inspector);
 	Shown hex = ShownBy(inspector);
 	EXPECT_EQ(hex.mode, InspectorMode::Hex);
 	EXPECT_EQ(hex.lines, std::vector<std::string>{"00000000  41 42 00" + std::string(42, ' ')
 		+ "AB."});
 	KeyDown(inspector, "2", B_COMMAND_KEY);
-	Sync(inspector);
+	Settle(inspector);
 	EXPECT_EQ(ShownBy(inspector).mode, InspectorMode::Text);
 
 	inspector->Lock();
@@ -224,7 +234,7 @@ TEST_F(InspectorWindowTest, HeaderAndViewSwitching)
 	// The buttons are the window's own children.
 	inspector->Unlock();
 	Click(inspector, middle);
-	Sync(inspector);
+	Settle(inspector);
 	EXPECT_EQ(ShownBy(inspector).mode, InspectorMode::Typed);
 
 	// Ctrl+W closes it, and its file window forgets it.
@@ -250,7 +260,7 @@ TEST_F(InspectorWindowTest, CopiesTheSelectionOrTheWholeValue)
 	ASSERT_NE(inspector, nullptr);
 
 	KeyDown(inspector, "c", B_COMMAND_KEY);
-	Sync(inspector);
+	Settle(inspector);
 	EXPECT_EQ(ClipboardText(), "über\nalles\n");
 
 	// Past the ü (two bytes), then to the next line's end and one
@@ -264,17 +274,17 @@ TEST_F(InspectorWindowTest, CopiesTheSelectionOrTheWholeValue)
 	KeyDown(inspector, end, B_SHIFT_KEY);
 	KeyDown(inspector, left, B_SHIFT_KEY);
 	KeyDown(inspector, "c", B_COMMAND_KEY);
-	Sync(inspector);
+	Settle(inspector);
 	EXPECT_EQ(ClipboardText(), "ber\nalle");
 	// Without Shift the caret moves and the selection goes.
 	KeyDown(inspector, left);
 	KeyDown(inspector, "c", B_COMMAND_KEY);
-	Sync(inspector);
+	Settle(inspector);
 	EXPECT_EQ(ClipboardText(), "über\nalles\n");
 
 	KeyDown(inspector, "3", B_COMMAND_KEY);
 	KeyDown(inspector, "c", B_COMMAND_KEY);
-	Sync(inspector);
+	Settle(inspector);
 	EXPECT_EQ(ClipboardText(), "00000000  C3 BC 62 65 72 0A 61 6C  6C 65 73 0A"
 		+ std::string(14, ' ') + "..ber.alles.");
 
@@ -291,7 +301,7 @@ TEST_F(InspectorWindowTest, CopiesTheSelectionOrTheWholeValue)
 	MouseMove(inspector, to, 1);
 	MouseUp(inspector, to);
 	KeyDown(inspector, "c", B_COMMAND_KEY);
-	Sync(inspector);
+	Settle(inspector);
 	EXPECT_EQ(ClipboardText(), "00000000");
 
 	// Esc closes it.
