@@ -84,7 +84,6 @@ InspectorWindow::InspectorWindow(BRect frame, const Attribute& record,
 	AddChild(new BScrollView("InspectorScroll", fValue, B_FOLLOW_ALL_SIDES, 0, true, true,
 		B_NO_BORDER));
 	SetMode(InspectorText::InitialMode(fRecord, fStatus));
-	fValue->MakeFocus(true);
 }
 
 
@@ -96,6 +95,9 @@ InspectorWindow::SetMode(InspectorMode mode)
 	// The view shown is the button that cannot be pressed.
 	for (size_t i = 0; i < fModeButtons.size(); i++)
 		fModeButtons[i]->SetEnabled(static_cast<int32>(i) != static_cast<int32>(mode));
+	// A clicked button may have taken the keyboard; Esc and the arrows
+	// belong to the value.
+	fValue->MakeFocus(true);
 }
 
 

@@ -236,6 +236,9 @@ TEST_F(InspectorWindowTest, HeaderAndViewSwitching)
 	Click(inspector, middle);
 	Settle(inspector);
 	EXPECT_EQ(ShownBy(inspector).mode, InspectorMode::Typed);
+	inspector->Lock();
+	EXPECT_EQ(inspector->CurrentFocus(), inspector->ValueView());
+	inspector->Unlock();
 
 	// Ctrl+W closes it, and its file window forgets it.
 	KeyDown(inspector, "w", B_COMMAND_KEY);
