@@ -142,6 +142,7 @@ FileWindow::_BuildList(BRect frame)
 	listView = new BListView(frame, "AttributesList", B_MULTIPLE_SELECTION_LIST,
 		B_FOLLOW_ALL_SIDES, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
 	listView->SetSelectionMessage(new BMessage(MsgSelectionChanged));
+	listView->SetInvocationMessage(new BMessage(MsgInvokeRows));
 	AddChild(new BScrollView("ListScroll", listView, B_FOLLOW_ALL_SIDES, 0, true, true,
 		B_NO_BORDER));
 }
@@ -223,6 +224,7 @@ void
 FileWindow::ClearList()
 {
 	LooperLock lock(this);
+	_CloseInspectors(nullptr);
 	std::vector<BListItem*> rows;
 	rows.reserve(static_cast<size_t>(listView->CountItems()));
 	for (int32 i = 0; i < listView->CountItems(); i++)
@@ -278,6 +280,7 @@ FileWindow::_AppendAttributeRow(const Attribute* record)
 void
 FileWindow::_RemoveAttributeRow(int32 index)
 {
+	_CloseInspectors(_AttributeRowAt(index));
 	delete listView->RemoveItem(index);
 	rowCount--;
 	if (rowCount == 0)

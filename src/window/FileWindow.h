@@ -30,6 +30,7 @@
 #include <vector>
 
 #include <EntryRef.h>
+#include <Messenger.h>
 #include <String.h>
 #include <Window.h>
 
@@ -95,6 +96,19 @@ public:
 	BString nodePath;
 	BMenuItem* pasteItem = nullptr;
 
+	// Inspectors: one per invoked row at most, closed when the row leaves
+	// the list or the window goes. Reached only by message.
+	struct OpenInspector {
+		const AttributeItem* row;
+		BMessenger messenger;
+		int64 id;
+	};
+	std::vector<OpenInspector> inspectors;
+	// The invocation message: an inspector for each invoked attribute row,
+	// at most kMaxInspectorsPerInvocation new ones.
+	void OpenInspectors(const BMessage* invocation);
+	static constexpr int32 kMaxInspectorsPerInvocation = 10;
+
 private:
 	void _BuildMenus(BMenu* bar);
 	void _BuildList(BRect frame);
@@ -135,6 +149,11 @@ private:
 	// it the attribute's name (as alerts show names; may be empty) and the
 	// system's reason.
 	[[noreturn]] void _Throw(const char* message, const BString& name, status_t status);
+
+	// Asks the inspector of row (nullptr: every inspector) to close.
+	void _CloseInspectors(const AttributeItem* row);
+	void _ForgetInspector(int64 id);
+	int64 nextInspectorId = 1;
 
 	// What the list shows without attribute rows: the placeholder, or why
 	// the last Refresh could not list the node, which stays true after

@@ -94,6 +94,16 @@ FileWindow::MessageReceived(BMessage* message)
 		case MsgSelectionChanged:
 			SelectionChanged();
 			break;
+		case MsgInvokeRows:
+			OpenInspectors(message);
+			break;
+		case MsgInspectorClosed:
+		{
+			int64 id = 0;
+			if (message->FindInt64("id", &id) == B_OK)
+				_ForgetInspector(id);
+			break;
+		}
 
 		default:
 			BWindow::MessageReceived(message);

@@ -37,8 +37,16 @@ enum : uint32 {
 	// Windows menu.
 	MsgShowWindowsList = 'WINL',
 
-	// The list view's selection message.
+	// The list view's selection and invocation messages.
 	MsgSelectionChanged = 'SLCH',
+	MsgInvokeRows = 'IVKR',
+
+	// Inspectors: a view chosen ("mode" int32), Copy, brought forward, and
+	// one gone (to its file window, with its "id" int64).
+	MsgInspectorMode = 'ISMD',
+	MsgInspectorCopy = 'ISCP',
+	MsgInspectorActivate = 'ISAC',
+	MsgInspectorClosed = 'ISCL',
 };
 
 // The clipboard field that holds one attribute message per copied

@@ -1,0 +1,70 @@
+#pragma once
+
+// The texts an inspector shows of one record, as lines: pure functions, so
+// that what the user reads and copies can be checked without a window.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <GraphicsDefs.h>
+#include <String.h>
+#include <SupportDefs.h>
+
+#include <Attribute.h>
+#include <AttributeError.h>
+
+enum class InspectorMode : int32 { Typed = 0, Text = 1, Hex = 2 };
+
+// What one view of a record shows: its lines, held as one text with a
+// newline between lines (thousands of lines cost one allocation), and for
+// colours a swatch per line (swatches is empty otherwise, or one a line).
+// There is always at least one line.
+struct InspectorContent {
+	InspectorContent();
+
+	size_t CountLines() const { return starts.size(); }
+	std::string_view Line(size_t index) const;
+	// Starts the next line; the first line is there from the start.
+	void NewLine();
+	// Appends to the last line.
+	void Append(std::string_view text) { whole += text; }
+	void Append(char character) { whole += character; }
+	void Reserve(size_t bytes, size_t lines)
+	{
+		whole.reserve(bytes);
+		starts.reserve(lines);
+	}
+	// Every line, each but the last followed by a newline.
+	const std::string& Joined() const { return whole; }
+	std::vector<std::string> Lines() const;
+
+	std::vector<rgb_color> swatches;
+	// Hex dumps line up in the fixed font; text keeps the UI font.
+	bool fixedFont = false;
+
+private:
+	std::string whole;
+	std::vector<size_t> starts;
+};
+
+class InspectorText {
+public:
+	// status is the row's: a record the row could not read shows why.
+	static InspectorContent Build(const Attribute& record, AttributeError status,
+		InspectorMode mode);
+	static InspectorContent Typed(const Attribute& record, AttributeError status);
+	static InspectorContent Text(const uint8* data, uint32 size);
+	static InspectorContent Hex(const uint8* data, uint32 size);
+
+	// The view an inspector opens in.
+	static InspectorMode InitialMode(const Attribute& record, AttributeError status);
+	// Valid UTF-8 with no control character but tab and newline, and at
+	// most one NUL, as the last byte.
+	static bool IsPlainText(const uint8* data, uint32 size);
+
+	// The lines above the value: name, type (catalogue name, eight hex
+	// digits, four characters) and size.
+	static BString TypeLine(uint32 type);
+	static BString SizeLine(uint32 size);
+};
