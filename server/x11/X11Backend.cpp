@@ -24,6 +24,7 @@
 
 #include "X11Backend.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -148,6 +149,9 @@ private:
 		IntRect frame;	// content area, device pixels, on the root
 		bool mapped = false;
 		bool grabbed = false;
+		// The request serial of the grab held: focus events from before it
+		// tell nothing of it.
+		unsigned long grabSerial = 0;
 		uint64_t shownSerial = 0;	// popups: the newest shown holds the grab
 		// Shared-memory image of the window's last frame; busy while the X
 		// server may still read it (until the next XSync).
@@ -167,6 +171,10 @@ private:
 	void _Grab(XWin& win);
 	void _Ungrab(XWin& win);
 	void _HandBackGrab(const XWin& closing);
+	void _FocusChanged(XWin& win, const XFocusChangeEvent& focus);
+	XWin* _GrabHolder();
+	void _GrabBroken(XWin& win);
+	void _DeliverBrokenGrabs();
 	bool _ProbeShm();
 	bool _AttachShm(XWin& win, int32_t width, int32_t height);
 	void _PutShm(XWin& win, const IntRect& rect);
@@ -199,6 +207,9 @@ private:
 	std::unique_ptr<X11WindowHints> fHints;
 	std::unique_ptr<X11Compose> fCompose;
 	Window fFocused = None;	// the program's window with the focus
+	// Popups whose grab failed or broke, told on the next dispatch (the
+	// grab is taken inside a request, where the core is not to be called).
+	std::vector<WindowId> fBrokenGrabs;
 };
 
 
@@ -529,21 +540,103 @@ X11Backend::_Grab(XWin& win)
 	// by the implicit grab of that press for a moment: retry briefly.
 	XSync(fDisplay, False);
 	for (int attempt = 0; attempt < 20; attempt++) {
+		unsigned long serial = NextRequest(fDisplay);
 		int pointer = XGrabPointer(fDisplay, win.window, False,
 			ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask,
 			GrabModeAsync, GrabModeAsync, None, None, fLastTime);
 		if (pointer == GrabSuccess) {
-			XGrabKeyboard(fDisplay, win.window, False, GrabModeAsync, GrabModeAsync, fLastTime);
+			int keyboard = XGrabKeyboard(fDisplay, win.window, False, GrabModeAsync,
+				GrabModeAsync, fLastTime);
 			// The grab moved here from any other popup (a submenu opened).
 			for (auto& [id, other] : fWindows)
 				other.grabbed = false;
 			win.grabbed = true;
+			win.grabSerial = serial;
+			if (keyboard != GrabSuccess)
+				_GrabBroken(win);
 			return;
 		}
 		if (pointer != AlreadyGrabbed)
-			return;
+			break;
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	}
+	// Another program holds the pointer: a menu open without the grab
+	// would miss the click that should close it.
+	_GrabBroken(win);
+}
+
+
+X11Backend::XWin*
+X11Backend::_GrabHolder()
+{
+	for (auto& [id, win] : fWindows) {
+		if (win.grabbed)
+			return &win;
+	}
+	return nullptr;
+}
+
+
+void
+X11Backend::_GrabBroken(XWin& win)
+{
+	if (std::find(fBrokenGrabs.begin(), fBrokenGrabs.end(), win.id) == fBrokenGrabs.end())
+		fBrokenGrabs.push_back(win.id);
+}
+
+
+void
+X11Backend::_DeliverBrokenGrabs()
+{
+	std::vector<WindowId> broken;
+	broken.swap(fBrokenGrabs);
+	for (WindowId id : broken) {
+		XWin* win = _Find(id);
+		if (win == nullptr || !win->mapped)
+			continue;
+		// A popup is never active: deactivation tells its menu to close.
+		DisplayEvent out;
+		out.type = EventType::Deactivated;
+		_Deliver(*win, out);
+	}
+}
+
+
+void
+X11Backend::_FocusChanged(XWin& win, const XFocusChangeEvent& focus)
+{
+	XWin* holder = _GrabHolder();
+	if (win.windowSpec.kind == WindowKind::Popup) {
+		// A popup has the keyboard only through its grab. The focus moving
+		// while it holds the grab (to a window the grab does not cover, as
+		// a Wayland one under XWayland), or the grab ending without its
+		// asking (its window unmapped under it), is the grab broken. The
+		// grab's own start (mode NotifyGrab) is not.
+		if (focus.type == FocusOut && win.grabbed && focus.serial >= win.grabSerial
+			&& (focus.mode == NotifyWhileGrabbed || focus.mode == NotifyUngrab))
+			_GrabBroken(win);
+		return;
+	}
+	if (focus.detail == NotifyPointer || focus.detail == NotifyInferior)
+		return;
+	// The keyboard taken by a menu of the program's own is no deactivation.
+	if (focus.type == FocusOut && focus.mode == NotifyGrab && holder != nullptr)
+		return;
+	if (focus.type == FocusIn)
+		fFocused = win.window;
+	else if (fFocused == win.window)
+		fFocused = None;
+	// A sequence begun in one window does not end in another.
+	if (fCompose != nullptr)
+		fCompose->Reset();
+	// The focus went to another program while a menu holds the grab (one
+	// the grab does not cover, as a Wayland window under XWayland): the
+	// menu closes, or it would take the next click or Esc.
+	if (focus.type == FocusOut && holder != nullptr && focus.serial >= holder->grabSerial)
+		_GrabBroken(*holder);
+	DisplayEvent out;
+	out.type = focus.type == FocusIn ? EventType::Activated : EventType::Deactivated;
+	_Deliver(win, out);
 }
 
 
@@ -821,11 +914,13 @@ X11Backend::DispatchPending()
 {
 	if (fDisplay == nullptr || fLostReported)
 		return;
+	_DeliverBrokenGrabs();
 	while (!fLost && XPending(fDisplay) > 0) {
 		XEvent event;
 		XNextEvent(fDisplay, &event);
 		_Handle(event);
 	}
+	_DeliverBrokenGrabs();
 	// The loss may also have come up in a request made elsewhere (a sync
 	// of a blit); it is reported here, once.
 	if (fLost) {
@@ -939,17 +1034,7 @@ X11Backend::_Handle(XEvent& event)
 			break;
 		case FocusIn:
 		case FocusOut:
-			if (event.xfocus.detail == NotifyPointer || event.xfocus.detail == NotifyInferior)
-				break;
-			if (event.type == FocusIn)
-				fFocused = win->window;
-			else if (fFocused == win->window)
-				fFocused = None;
-			// A sequence begun in one window does not end in another.
-			if (fCompose != nullptr)
-				fCompose->Reset();
-			out.type = event.type == FocusIn ? EventType::Activated : EventType::Deactivated;
-			_Deliver(*win, out);
+			_FocusChanged(*win, event.xfocus);
 			break;
 		case ButtonPress:
 		case ButtonRelease:
@@ -1043,3 +1128,4 @@ CreateX11Backend()
 }
 
 }	// namespace kserver
+
