@@ -260,7 +260,8 @@ X11Backend::Open(BackendEvents* events)
 	if (gethostname(host, sizeof(host) - 1) == 0)
 		fHostName = host;
 	fHints = std::make_unique<X11WindowHints>(fDisplay, fRoot, fHostName);
-	fHints->Open(std::getenv("DESKTOP_STARTUP_ID"));
+	fHints->Open(X11WindowHints::StartupIdOf(std::getenv("DESKTOP_STARTUP_ID"),
+		std::getenv("XDG_ACTIVATION_TOKEN")));
 	fCompose = std::make_unique<X11Compose>();
 
 	auto dropTarget = std::make_unique<X11DropTarget>(fDisplay, fHostName,
