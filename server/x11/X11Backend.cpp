@@ -15,12 +15,13 @@
 //                WM_DELETE_WINDOW, _NET_WM_PING, activation through
 //                _NET_ACTIVE_WINDOW or raise and focus, focus in and out,
 //                buttons, wheel, motion (compressed), leaving, keys with
-//                modifiers (detectable auto-repeat), the scale from Xft.dpi,
+//                modifiers (detectable auto-repeat), the desktop's scale
+//                (Xft.dpi and XSETTINGS, followed while running: in
+//                X11SettingsWatch),
 //                a lost connection reported instead of exiting, files
 //                dropped from other programs (XDND, in X11DropTarget).
 // Leaves to others: selections (through NativeEventFilter and NativeDisplay).
-// Does not yet:  a RESOURCE_MANAGER change
-//                after start, other visuals than 24/32-bit TrueColor.
+// Does not yet:  other visuals than 24/32-bit TrueColor.
 
 #include "X11Backend.h"
 
@@ -40,13 +41,13 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
 #include "X11Compose.h"
 #include "X11DropTarget.h"
 #include "X11Keyboard.h"
+#include "X11SettingsWatch.h"
 #include "X11WindowHints.h"
 
 namespace kserver {
@@ -182,7 +183,6 @@ private:
 	void _PutImage(XWin& win, const FrameBuffer& frame, const IntRect& rect);
 	bool _Supports(Atom atom);
 	void _Deliver(XWin& win, DisplayEvent event);
-	float _ReadScale();
 
 	BackendEvents* fEvents = nullptr;
 	Display* fDisplay = nullptr;
@@ -206,6 +206,7 @@ private:
 	std::unique_ptr<X11DropTarget> fDropTarget;
 	std::unique_ptr<X11WindowHints> fHints;
 	std::unique_ptr<X11Compose> fCompose;
+	std::unique_ptr<X11SettingsWatch> fSettingsWatch;
 	Window fFocused = None;	// the program's window with the focus
 	// Popups whose grab failed or broke, told on the next dispatch (the
 	// grab is taken inside a request, where the core is not to be called).
@@ -254,7 +255,9 @@ X11Backend::Open(BackendEvents* events)
 
 	Bool detectable = False;
 	XkbSetDetectableAutoRepeat(fDisplay, True, &detectable);
-	fScale = _ReadScale();
+	fSettingsWatch = std::make_unique<X11SettingsWatch>(fDisplay, fRoot, fScreen);
+	fSettingsWatch->Open();
+	fScale = fSettingsWatch->Scale();
 
 	char host[256] = {};
 	if (gethostname(host, sizeof(host) - 1) == 0)
@@ -273,30 +276,6 @@ X11Backend::Open(BackendEvents* events)
 	if (dropTarget->Open() == B_OK)
 		fDropTarget = std::move(dropTarget);
 	return B_OK;
-}
-
-
-float
-X11Backend::_ReadScale()
-{
-	XrmInitialize();
-	const char* resources = XResourceManagerString(fDisplay);
-	if (resources == nullptr)
-		return 1;
-	XrmDatabase database = XrmGetStringDatabase(resources);
-	if (database == nullptr)
-		return 1;
-	float scale = 1;
-	char* type = nullptr;
-	XrmValue value;
-	if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) == True
-		&& value.addr != nullptr) {
-		float dpi = std::strtof(value.addr, nullptr);
-		if (dpi >= 48 && dpi <= 768)
-			scale = dpi / 96;
-	}
-	XrmDestroyDatabase(database);
-	return scale;
 }
 
 
@@ -322,6 +301,7 @@ X11Backend::Close()
 	}
 	// After a lost connection Xlib's state is not to be touched again.
 	fHints.reset();
+	fSettingsWatch.reset();
 	fWindows.clear();
 	fByXWindow.clear();
 	fDisplay = nullptr;
@@ -957,6 +937,14 @@ X11Backend::_Handle(XEvent& event)
 		return;
 	if (event.type == MappingNotify) {
 		XRefreshKeyboardMapping(&event.xmapping);
+		return;
+	}
+	bool scaleChanged = false;
+	if (fSettingsWatch != nullptr && fSettingsWatch->HandleEvent(event, &scaleChanged)) {
+		if (scaleChanged) {
+			fScale = fSettingsWatch->Scale();
+			fEvents->ScaleChanged();
+		}
 		return;
 	}
 	XWin* win = _Find(event.xany.window);
