@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build, the same suite under
 # AddressSanitizer + UndefinedBehaviorSanitizer (LeakSanitizer included),
-# the thread tests under ThreadSanitizer, and short libFuzzer runs.
+# the same suite again under ThreadSanitizer, and short libFuzzer runs
+# with every input a long run has kept or found.
 # Installs what it needs first. Exits non-zero when anything fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -55,7 +56,7 @@ stage "normal" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -- all
 stage "asan+ubsan" build-asan -DCMAKE_BUILD_TYPE=Debug \
 	"-DKESTRINE_SANITIZE=address,undefined" -DKESTRINE_BENCH=OFF -- all
 stage "tsan" build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	-DKESTRINE_SANITIZE=thread -DKESTRINE_BENCH=OFF -- tsan_tests -L tsan
+	-DKESTRINE_SANITIZE=thread -DKESTRINE_BENCH=OFF -- all
 
 started=$SECONDS
 echo "=== fuzz: configure and build (build-fuzz)"
@@ -66,6 +67,14 @@ if CC=clang CXX=clang++ cmake -S "$top" -B build-fuzz -G Ninja -DCMAKE_BUILD_TYP
 		summaries+=("fuzz: short runs passed ($((SECONDS - started)) s)")
 	else
 		summaries+=("fuzz: short runs FAILED")
+		failed=1
+	fi
+	# Each input kept in fuzz/corpus and fuzz/regressions, run once.
+	if ctest --test-dir build-fuzz/fuzz --output-on-failure -j "$jobs" >build-fuzz.ctest.log 2>&1; then
+		summaries+=("fuzz: $(grep -E 'tests passed' build-fuzz.ctest.log | tail -n 1)")
+	else
+		tail -n 60 build-fuzz.ctest.log
+		summaries+=("fuzz: inputs FAILED")
 		failed=1
 	fi
 else

@@ -224,14 +224,18 @@ BLooper::PostMessage(BMessage* message, BHandler* handler)
 status_t
 BLooper::_Post(std::unique_ptr<BMessage> message, int32 token)
 {
-	return fPort->queue.AddMessage(std::move(message), token);
+	// The looper may take the message, quit and be deleted before this
+	// returns; the copy keeps its queue alive till then.
+	std::shared_ptr<LooperPort> port = fPort;
+	return port->queue.AddMessage(std::move(message), token);
 }
 
 
 status_t
 BLooper::_PostFirst(std::unique_ptr<BMessage> message)
 {
-	return fPort->queue.AddMessage(std::move(message), _Token(),
+	std::shared_ptr<LooperPort> port = fPort;
+	return port->queue.AddMessage(std::move(message), _Token(),
 		BMessageQueue::Position::Front);
 }
 

@@ -27,10 +27,9 @@ LooperPort::UnlockFully()
 void
 LooperPort::SignalThreadExit()
 {
-	{
-		std::lock_guard<std::mutex> guard(fExitMutex);
-		fThreadExited = true;
-	}
+	std::lock_guard<std::mutex> guard(fExitMutex);
+	fThreadExited = true;
+	// Under the mutex: a waiter that has seen the flag may drop the port.
 	fExited.notify_all();
 }
 

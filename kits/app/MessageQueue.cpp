@@ -23,8 +23,10 @@ BMessageQueue::AddMessage(std::unique_ptr<BMessage> message, int32 token,
 			fEntries.push_front(std::move(entry));
 		else
 			fEntries.push_back(std::move(entry));
+		// Under the mutex: once it is released, the looper may take the
+		// message, quit and destroy this queue.
+		fChanged.notify_one();
 	}
-	fChanged.notify_one();
 	return B_OK;
 }
 
@@ -53,8 +55,8 @@ BMessageQueue::Wake()
 	{
 		std::lock_guard<std::mutex> guard(fMutex);
 		fWakePending = true;
+		fChanged.notify_one();
 	}
-	fChanged.notify_one();
 }
 
 
@@ -66,8 +68,8 @@ BMessageQueue::Close()
 		std::lock_guard<std::mutex> guard(fMutex);
 		fClosed = true;
 		dropped.swap(fEntries);
+		fChanged.notify_all();
 	}
-	fChanged.notify_all();
 	// The messages are deleted here, outside the mutex.
 }
 

@@ -47,7 +47,8 @@ BLocker::Unlock()
 		return;
 	if (--fCount == 0) {
 		fOwner = std::thread::id();
-		guard.unlock();
+		// Under the mutex: the next holder may delete the locker as soon
+		// as it has it.
 		fReleased.notify_one();
 	}
 }

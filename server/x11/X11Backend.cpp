@@ -47,6 +47,7 @@
 #include "X11Compose.h"
 #include "X11DropTarget.h"
 #include "X11Keyboard.h"
+#include "X11LostDisplay.h"
 #include "X11SettingsWatch.h"
 #include "X11WindowHints.h"
 
@@ -309,11 +310,12 @@ X11Backend::Close()
 
 
 void
-X11Backend::_ExitHandler(Display*, void* data)
+X11Backend::_ExitHandler(Display* display, void* data)
 {
 	// Returning keeps the process alive; the server thread sees the flag
 	// and reports the loss.
 	static_cast<X11Backend*>(data)->fLost = true;
+	RetakeLockOfLostDisplay(display);
 }
 
 

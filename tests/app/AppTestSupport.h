@@ -21,12 +21,11 @@ using kestrine_test::Watchdog;
 // Strings recorded from any thread, in the order they happened.
 class EventLog {
 public:
+	// Notifies under the mutex: a woken waiter may destroy the log.
 	void Add(std::string event)
 	{
-		{
-			std::lock_guard<std::mutex> guard(fMutex);
-			fEvents.push_back(std::move(event));
-		}
+		std::lock_guard<std::mutex> guard(fMutex);
+		fEvents.push_back(std::move(event));
 		fChanged.notify_all();
 	}
 

@@ -1,11 +1,15 @@
 #include <AppDefs.h>
 #include <Looper.h>
 #include <Message.h>
+#include <MessageQueue.h>
 #include <Messenger.h>
 
+#include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -92,6 +96,26 @@ private:
 	std::shared_ptr<Lifetime> fLifetime;
 	BMessage* fDetached = nullptr;
 };
+
+// The state letter of /proc/self/task/TID/stat, or 0 once the thread is gone.
+char
+ThreadState(thread_id thread)
+{
+	// Plain reads: one that fails because the thread has just ended is an
+	// answer too.
+	const std::string path = "/proc/self/task/" + std::to_string(thread) + "/stat";
+	const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (file < 0)
+		return 0;
+	char buffer[512];
+	const ssize_t got = read(file, buffer, sizeof(buffer));
+	close(file);
+	if (got <= 0)
+		return 0;
+	const std::string text(buffer, static_cast<size_t>(got));
+	const size_t end = text.rfind(')');
+	return end != std::string::npos && end + 2 < text.size() ? text[end + 2] : 0;
+}
 
 BMessage
 Indexed(int32 sender, int32 index)
@@ -180,12 +204,15 @@ TEST(LooperTest, DispatchesInItsOwnThreadOnlyWhileNobodyElseHoldsTheLock)
 	std::thread([looper] {
 		EXPECT_EQ(looper->LockWithTimeout(10000), B_TIMED_OUT);
 	}).join();
-	looper->Run();
+	const thread_id thread = looper->Run();
 	EXPECT_FALSE(looper->IsLocked());
 
 	ASSERT_TRUE(looper->Lock());
 	looper->PostMessage('PING');
-	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	// Taken from the queue and asleep: the looper's thread waits for the lock.
+	ASSERT_TRUE(kestrine_test::WaitUntil([&] {
+		return looper->MessageQueue()->IsEmpty() && ThreadState(thread) == 'S';
+	}));
 	EXPECT_EQ(log.Count(), 0u) << "dispatched while another thread held the lock";
 	looper->Unlock();
 

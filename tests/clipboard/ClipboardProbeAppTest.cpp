@@ -69,6 +69,10 @@ TEST_F(ClipboardProbeAppTest, AHungOwnerThatKeepsChangingNeverHoldsUpTheApplicat
 		return enabled;
 	};
 
+	// The start's own probe has reached the clipboard (it is answered at
+	// once: nobody owns it), so that it is not counted below.
+	ASSERT_TRUE(WaitUntil([&] { return fOther->Fetches() >= 1; }));
+	ASSERT_TRUE(app.Drain());
 	fOther->HangForeign();
 	int32 before = fOther->Fetches();
 	for (int i = 0; i < 40; i++) {

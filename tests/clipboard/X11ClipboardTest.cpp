@@ -94,6 +94,9 @@ protected:
 			fChanges++;
 			fChanged.notify_all();
 		});
+		// The service hooks itself to the transport on the loop's thread;
+		// an owner change handled before that would be told to nobody.
+		fLoop.Call([] {});
 	}
 
 	void TearDown() override

@@ -106,6 +106,14 @@ protected:
 		return state;
 	}
 
+	// A button posts its message while it handles the event, behind the
+	// barrier of a Sync made meanwhile; a second barrier comes after it.
+	void SyncWithPosted()
+	{
+		Sync(fWindow);
+		Sync(fWindow);
+	}
+
 	BPoint Center(BView* view)
 	{
 		fWindow->Lock();
@@ -164,7 +172,7 @@ TEST_F(TextControlTest, KeysEditTheTextAroundTheCaretAndSelection)
 	// reports are posted while a key is handled, so the last may still be
 	// on its way.
 	ASSERT_TRUE(fWindow->log.WaitFor(kModified, 8));
-	Sync(fWindow);
+	SyncWithPosted();
 	EXPECT_EQ(fWindow->log.Count(kModified), 8u);
 	EXPECT_EQ(fWindow->log.Count(kEntered), 0u);
 }
@@ -277,7 +285,7 @@ TEST_F(TextControlTest, EnterAndLeavingAfterAChangeSendTheMessage)
 	Key("\t");
 	Key("\t", B_SHIFT_KEY);
 	Key("\t", B_SHIFT_KEY);
-	Sync(fWindow);
+	SyncWithPosted();
 	EXPECT_EQ(fWindow->log.Count(kEntered), 1u);
 	fWindow->Lock();
 	fText->MakeFocus();
@@ -304,13 +312,14 @@ TEST_F(TextControlTest, ButtonsAnswerClicksKeysAndEnterAsTheDefault)
 	ASSERT_TRUE(fWindow->log.WaitFor(kCancel, 1));
 	kestrine_test::MouseDown(fWindow, Center(fCancel), 1, 1002000000);
 	kestrine_test::MouseUp(fWindow, BPoint(10, 90), 1002000000);
-	Sync(fWindow);
+	SyncWithPosted();
 	EXPECT_EQ(fWindow->log.Count(kCancel), 1u);
 
 	// The focused button takes Space and Enter itself.
 	Key(" ");
 	Key("\n");
-	Sync(fWindow);
+	ASSERT_TRUE(fWindow->log.WaitFor(kCancel, 3));
+	SyncWithPosted();
 	EXPECT_EQ(fWindow->log.Count(kCancel), 3u);
 	EXPECT_EQ(fWindow->log.Count(kOpen), 1u);
 
@@ -324,7 +333,7 @@ TEST_F(TextControlTest, ButtonsAnswerClicksKeysAndEnterAsTheDefault)
 	fWindow->Unlock();
 	ClickAt(window, Center(fCancel), 0, 1004000000);
 	Key("\n");
-	Sync(fWindow);
+	SyncWithPosted();
 	EXPECT_EQ(fWindow->log.Count(kCancel), 3u);
 	EXPECT_EQ(fWindow->log.Count(kOpen), 1u);
 }

@@ -27,6 +27,7 @@
 #include <AppDefs.h>
 #include <Application.h>
 #include <DisplayServer.h>
+#include <Messenger.h>
 #include <View.h>
 #include <Window.h>
 
@@ -182,23 +183,38 @@ main(int argc, char** argv)
 
 	std::thread watcher;
 	if (report || !save.empty()) {
-		watcher = std::thread([window, view, menu, report, save, scroll] {
+		// The user may close the windows first: each is used only while
+		// its lock, taken through a messenger, shows it is still there
+		// (locked, Sync draws and presents in this thread).
+		BMessenger windowMessenger(window);
+		BMessenger menuMessenger(menu);
+		watcher = std::thread([windowMessenger, menuMessenger, window, view, menu, report, save,
+				scroll] {
+			if (!windowMessenger.LockTarget())
+				return;
 			window->Sync();
-			if (menu != nullptr)
+			const int32 id = window->ServerWindow();
+			window->Unlock();
+			if (menu != nullptr && menuMessenger.LockTarget()) {
 				menu->Sync();
-			int32 id = window->ServerWindow();
+				menu->Unlock();
+			}
 			if (report) {
 				std::printf("first-frame\n");
 				std::fflush(stdout);
 			}
 			if (scroll) {
 				for (int step = 0; step < 7; step++) {
-					window->Lock();
+					if (!windowMessenger.LockTarget())
+						return;
 					view->ScrollBy(0, step < 6 ? 23 : -11);
 					window->UpdateIfNeeded();
 					window->Unlock();
 				}
+				if (!windowMessenger.LockTarget())
+					return;
 				window->Sync();
+				window->Unlock();
 				if (report) {
 					std::printf("scrolled\n");
 					std::fflush(stdout);

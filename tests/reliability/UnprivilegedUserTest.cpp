@@ -130,7 +130,6 @@ TEST_F(UnprivilegedUserTest, NodesTheUserMayNotWriteOrReadAreReportedAndKeptAsTh
 	const passwd* nobody = getpwnam("nobody");
 	if (nobody == nullptr)
 		GTEST_SKIP() << "no user nobody";
-	kestrine_test::Watchdog watchdog{std::chrono::seconds(60)};
 
 	char pattern[] = "/dev/shm/kestrine-unprivileged-XXXXXX";
 	ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -154,8 +153,8 @@ TEST_F(UnprivilegedUserTest, NodesTheUserMayNotWriteOrReadAreReportedAndKeptAsTh
 	const std::map<std::string, std::string> readableBefore = AllXattrs(readable);
 	const std::map<std::string, std::string> secretBefore = AllXattrs(secret);
 
-	// No thread of the program exists yet in this process: the child
-	// starts the application after it has given up root.
+	// No thread exists yet in this process: the child starts the
+	// application after it has given up root.
 	fflush(nullptr);
 	pid_t child = fork();
 	ASSERT_GE(child, 0);
@@ -170,6 +169,9 @@ TEST_F(UnprivilegedUserTest, NodesTheUserMayNotWriteOrReadAreReportedAndKeptAsTh
 		fflush(nullptr);
 		_exit(testing::Test::HasFailure() ? 1 : 0);
 	}
+	// Only now: a thread started before fork() would make the child a
+	// copy of a multi-threaded process.
+	kestrine_test::Watchdog watchdog{std::chrono::seconds(60)};
 	int status = 0;
 	ASSERT_EQ(waitpid(child, &status, 0), child);
 	ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
