@@ -51,6 +51,8 @@ public:
 	// The backend lost the pixels of rect (an expose): blit them again.
 	virtual void RedrawNeeded(WindowId window, const IntRect& rect) = 0;
 	virtual void ConnectionLost() = 0;
+	// The desktop's scale changed: Scale() says the new one.
+	virtual void ScaleChanged() {}
 };
 
 class DisplayBackend {

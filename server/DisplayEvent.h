@@ -29,6 +29,7 @@ enum class EventType {
 	Deactivated,
 	MouseExited,	// the pointer left the window
 	FilesDropped,	// paths: dropped by another program at where
+	ScaleChanged,	// the desktop's scale changed: draw again at the server's
 };
 
 // Mouse buttons, as the kit's B_PRIMARY_MOUSE_BUTTON and so on.

@@ -104,7 +104,8 @@ DisplayServer::_Start(BackendChoice choice)
 	}
 	fCapabilities = fBackend->Capabilities();
 	float scale = ScaleFromEnvironment();
-	fScale = scale > 0 ? scale : fBackend->Scale();
+	fScaleFixed = scale > 0;
+	fScale = fScaleFixed ? scale : fBackend->Scale();
 	fScreen = fBackend->ScreenFrame();
 
 	fWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -851,6 +852,31 @@ DisplayServer::_Deliver(WindowId window, DisplayEvent event)
 	}
 	if (entry.client != nullptr)
 		entry.client->DisplayEventArrived(event);
+}
+
+
+void
+DisplayServer::ScaleChanged()
+{
+	float scale = fBackend->Scale();
+	if (fScaleFixed || scale == fScale.load())
+		return;
+	fScale = scale;
+	// The windows keep their size in units: their device frames grow or
+	// shrink, and each draws again at the new scale.
+	std::vector<std::pair<WindowId, IntRect>> frames;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		for (const auto& [id, entry] : fWindows)
+			frames.emplace_back(id, _DeviceFrame(entry->state.frame));
+	}
+	for (const auto& [id, frame] : frames) {
+		if (!fBackendLost)
+			fBackend->SetFrame(id, frame);
+		DisplayEvent event;
+		event.type = EventType::ScaleChanged;
+		_Deliver(id, event);
+	}
 }
 
 

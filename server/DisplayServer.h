@@ -80,7 +80,7 @@ public:
 	const char* BackendName() const;
 	uint32_t Capabilities() const { return fCapabilities; }
 	bool IsHeadless() const;
-	float Scale() const { return fScale; }
+	float Scale() const { return fScale.load(); }
 	UnitRect ScreenFrame() const;
 	// Device pixels for a length in units (at least 1).
 	int32_t DeviceLength(float units) const;
@@ -176,11 +176,14 @@ private:
 	void DeviceEventArrived(WindowId window, DisplayEvent event) override;
 	void RedrawNeeded(WindowId window, const IntRect& rect) override;
 	void ConnectionLost() override;
+	void ScaleChanged() override;
 
 	std::unique_ptr<DisplayBackend> fBackend;
 	status_t fStatus = B_NO_INIT;
 	uint32_t fCapabilities = 0;
-	float fScale = 1;
+	// Follows the desktop unless KESTRINE_SCALE fixes it.
+	std::atomic<float> fScale{1};
+	bool fScaleFixed = false;
 	IntRect fScreen;
 	bool fBackendLost = false;	// server thread only
 	std::atomic<bool> fConnectionLost{false};

@@ -296,6 +296,17 @@ BMenuBar::MouseMoved(BPoint where, uint32, const BMessage*)
 
 
 void
+BMenuBar::WindowActivated(bool active)
+{
+	// The user went to another window: a menu left open would take the
+	// next click or Esc meant for it.
+	if (!active)
+		_EndTracking();
+	BMenu::WindowActivated(active);
+}
+
+
+void
 BMenuBar::MessageReceived(BMessage* message)
 {
 	switch (message->what) {

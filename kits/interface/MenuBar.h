@@ -43,6 +43,7 @@ public:
 	void MouseUp(BPoint where) override;
 	void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
 	void MessageReceived(BMessage* message) override;
+	void WindowActivated(bool active) override;
 
 	// Opens the menu of title menuIndex (or the first that can open) with
 	// its first item chosen when showMenu is set; a bar already open is

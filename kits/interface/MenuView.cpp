@@ -187,6 +187,13 @@ MenuView::_OpenSubmenu(bool selectFirst)
 
 
 void
+MenuView::Dismiss()
+{
+	fTracking->End();
+}
+
+
+void
 MenuView::_Choose(int32 index)
 {
 	{

@@ -36,6 +36,9 @@ public:
 
 	// Every pointer event of the popup, and those forwarded to it.
 	void Pointer(uint32 what, BPoint screenWhere, bool forwarded);
+	// The popup lost its grab or the focus went elsewhere: the whole
+	// opening closes.
+	void Dismiss();
 	// The menu is being deleted (menu lock held).
 	void MenuGone() { fMenu = nullptr; }
 

@@ -56,6 +56,13 @@ MenuWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			fView->KeyDown(bytes, static_cast<int32>(std::strlen(bytes)));
 			return;
 		}
+		case B_WINDOW_ACTIVATED:
+			// A popup is never activated; this is its grab broken, or the
+			// keyboard gone to another program (one the grab does not
+			// cover, as under a Wayland compositor).
+			if (!message->GetBool("active", true))
+				fView->Dismiss();
+			return;
 		case B_KEY_UP:
 		case B_MOUSE_WHEEL_CHANGED:
 			return;

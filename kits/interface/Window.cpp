@@ -307,6 +307,9 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		case B_WINDOW_ACTIVATED:
 			_HandleActivation(message->GetBool("active", false));
 			break;
+		case B_SCREEN_CHANGED:
+			_Rescale();
+			break;
 		case kMsgWindowShow:
 			_ShowNow();
 			break;
@@ -472,6 +475,27 @@ BWindow::_ApplyFrame(BRect frame)
 	fTopView->ResizeBy(dx, dy);
 	fCanvas->updateRegion.IntersectWith(fCanvas->frame.Bounds());
 	_Invalidate(fCanvas->frame.Bounds());
+}
+
+
+void
+BWindow::_Rescale()
+{
+	kserver::DisplayServer& server = kserver::DisplayServer::Default();
+	float scale = server.Scale();
+	if (scale == fCanvas->scale)
+		return;
+	fCanvas->scale = scale;
+	fCanvas->frame.Resize(server.FrameBufferLength(fFrame.Width() + 1, true),
+		server.FrameBufferLength(fFrame.Height() + 1, false), kWhite);
+	fCanvas->painter = std::make_unique<kserver::Painter>(fCanvas->frame, scale);
+	fCanvas->painterView = nullptr;
+	// Regions of the old scale's pixels mean nothing now: all of it anew.
+	fCanvas->updateRegion.MakeEmpty();
+	fCanvas->drawn.MakeEmpty();
+	_GeometryChanged();
+	_Invalidate(fCanvas->frame.Bounds());
+	_DrawUpdate();
 }
 
 

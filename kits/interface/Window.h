@@ -155,6 +155,8 @@ private:
 	void _Present() const;
 	void _PresentIfDrawn();
 	void _ApplyFrame(BRect frame);
+	// The display's scale changed: a canvas at the new one, all drawn again.
+	void _Rescale();
 	void _HandleMouse(BMessage* message);
 	void _HandleKeyDown(BMessage* message);
 	bool _HandleShortcut(uint32 key, uint32 modifiers);

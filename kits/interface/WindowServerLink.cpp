@@ -74,6 +74,9 @@ WindowServerLink::DisplayEventArrived(const kserver::DisplayEvent& event)
 			message.what = B_WINDOW_ACTIVATED;
 			message.AddBool("active", event.type == kserver::EventType::Activated);
 			break;
+		case kserver::EventType::ScaleChanged:
+			message.what = B_SCREEN_CHANGED;
+			break;
 		case kserver::EventType::FilesDropped:
 			// To the window as a whole, not the view under the point; a
 			// path whose directory is gone gives no reference.

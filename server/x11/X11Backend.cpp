@@ -15,15 +15,17 @@
 //                WM_DELETE_WINDOW, _NET_WM_PING, activation through
 //                _NET_ACTIVE_WINDOW or raise and focus, focus in and out,
 //                buttons, wheel, motion (compressed), leaving, keys with
-//                modifiers (detectable auto-repeat), the scale from Xft.dpi,
+//                modifiers (detectable auto-repeat), the desktop's scale
+//                (Xft.dpi and XSETTINGS, followed while running: in
+//                X11SettingsWatch),
 //                a lost connection reported instead of exiting, files
 //                dropped from other programs (XDND, in X11DropTarget).
 // Leaves to others: selections (through NativeEventFilter and NativeDisplay).
-// Does not yet:  a RESOURCE_MANAGER change
-//                after start, other visuals than 24/32-bit TrueColor.
+// Does not yet:  other visuals than 24/32-bit TrueColor.
 
 #include "X11Backend.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +41,6 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
@@ -47,6 +48,7 @@
 #include "X11DropTarget.h"
 #include "X11Keyboard.h"
 #include "X11LostDisplay.h"
+#include "X11SettingsWatch.h"
 #include "X11WindowHints.h"
 
 namespace kserver {
@@ -154,6 +156,9 @@ private:
 		IntRect frame;	// content area, device pixels, on the root
 		bool mapped = false;
 		bool grabbed = false;
+		// The request serial of the grab held: focus events from before it
+		// tell nothing of it.
+		unsigned long grabSerial = 0;
 		uint64_t shownSerial = 0;	// popups: the newest shown holds the grab
 		// Shared-memory image of the window's last frame; busy while the X
 		// server may still read it (until the next XSync).
@@ -173,6 +178,10 @@ private:
 	void _Grab(XWin& win);
 	void _Ungrab(XWin& win);
 	void _HandBackGrab(const XWin& closing);
+	void _FocusChanged(XWin& win, const XFocusChangeEvent& focus);
+	XWin* _GrabHolder();
+	void _GrabBroken(XWin& win);
+	void _DeliverBrokenGrabs();
 	bool _ProbeShm();
 	bool _AttachShm(XWin& win, int32_t width, int32_t height);
 	void _PutShm(XWin& win, const IntRect& rect);
@@ -180,7 +189,6 @@ private:
 	void _PutImage(XWin& win, const FrameBuffer& frame, const IntRect& rect);
 	bool _Supports(Atom atom);
 	void _Deliver(XWin& win, DisplayEvent event);
-	float _ReadScale();
 
 	BackendEvents* fEvents = nullptr;
 	Display* fDisplay = nullptr;
@@ -204,7 +212,11 @@ private:
 	std::unique_ptr<X11DropTarget> fDropTarget;
 	std::unique_ptr<X11WindowHints> fHints;
 	std::unique_ptr<X11Compose> fCompose;
+	std::unique_ptr<X11SettingsWatch> fSettingsWatch;
 	Window fFocused = None;	// the program's window with the focus
+	// Popups whose grab failed or broke, told on the next dispatch (the
+	// grab is taken inside a request, where the core is not to be called).
+	std::vector<WindowId> fBrokenGrabs;
 };
 
 
@@ -249,13 +261,16 @@ X11Backend::Open(BackendEvents* events)
 
 	Bool detectable = False;
 	XkbSetDetectableAutoRepeat(fDisplay, True, &detectable);
-	fScale = _ReadScale();
+	fSettingsWatch = std::make_unique<X11SettingsWatch>(fDisplay, fRoot, fScreen);
+	fSettingsWatch->Open();
+	fScale = fSettingsWatch->Scale();
 
 	char host[256] = {};
 	if (gethostname(host, sizeof(host) - 1) == 0)
 		fHostName = host;
 	fHints = std::make_unique<X11WindowHints>(fDisplay, fRoot, fHostName);
-	fHints->Open(std::getenv("DESKTOP_STARTUP_ID"));
+	fHints->Open(X11WindowHints::StartupIdOf(std::getenv("DESKTOP_STARTUP_ID"),
+		std::getenv("XDG_ACTIVATION_TOKEN")));
 	fCompose = std::make_unique<X11Compose>();
 
 	auto dropTarget = std::make_unique<X11DropTarget>(fDisplay, fHostName,
@@ -267,30 +282,6 @@ X11Backend::Open(BackendEvents* events)
 	if (dropTarget->Open() == B_OK)
 		fDropTarget = std::move(dropTarget);
 	return B_OK;
-}
-
-
-float
-X11Backend::_ReadScale()
-{
-	XrmInitialize();
-	const char* resources = XResourceManagerString(fDisplay);
-	if (resources == nullptr)
-		return 1;
-	XrmDatabase database = XrmGetStringDatabase(resources);
-	if (database == nullptr)
-		return 1;
-	float scale = 1;
-	char* type = nullptr;
-	XrmValue value;
-	if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) == True
-		&& value.addr != nullptr) {
-		float dpi = std::strtof(value.addr, nullptr);
-		if (dpi >= 48 && dpi <= 768)
-			scale = dpi / 96;
-	}
-	XrmDestroyDatabase(database);
-	return scale;
 }
 
 
@@ -316,6 +307,7 @@ X11Backend::Close()
 	}
 	// After a lost connection Xlib's state is not to be touched again.
 	fHints.reset();
+	fSettingsWatch.reset();
 	fWindows.clear();
 	fByXWindow.clear();
 	fDisplay = nullptr;
@@ -536,21 +528,103 @@ X11Backend::_Grab(XWin& win)
 	// by the implicit grab of that press for a moment: retry briefly.
 	XSync(fDisplay, False);
 	for (int attempt = 0; attempt < 20; attempt++) {
+		unsigned long serial = NextRequest(fDisplay);
 		int pointer = XGrabPointer(fDisplay, win.window, False,
 			ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask,
 			GrabModeAsync, GrabModeAsync, None, None, fLastTime);
 		if (pointer == GrabSuccess) {
-			XGrabKeyboard(fDisplay, win.window, False, GrabModeAsync, GrabModeAsync, fLastTime);
+			int keyboard = XGrabKeyboard(fDisplay, win.window, False, GrabModeAsync,
+				GrabModeAsync, fLastTime);
 			// The grab moved here from any other popup (a submenu opened).
 			for (auto& [id, other] : fWindows)
 				other.grabbed = false;
 			win.grabbed = true;
+			win.grabSerial = serial;
+			if (keyboard != GrabSuccess)
+				_GrabBroken(win);
 			return;
 		}
 		if (pointer != AlreadyGrabbed)
-			return;
+			break;
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	}
+	// Another program holds the pointer: a menu open without the grab
+	// would miss the click that should close it.
+	_GrabBroken(win);
+}
+
+
+X11Backend::XWin*
+X11Backend::_GrabHolder()
+{
+	for (auto& [id, win] : fWindows) {
+		if (win.grabbed)
+			return &win;
+	}
+	return nullptr;
+}
+
+
+void
+X11Backend::_GrabBroken(XWin& win)
+{
+	if (std::find(fBrokenGrabs.begin(), fBrokenGrabs.end(), win.id) == fBrokenGrabs.end())
+		fBrokenGrabs.push_back(win.id);
+}
+
+
+void
+X11Backend::_DeliverBrokenGrabs()
+{
+	std::vector<WindowId> broken;
+	broken.swap(fBrokenGrabs);
+	for (WindowId id : broken) {
+		XWin* win = _Find(id);
+		if (win == nullptr || !win->mapped)
+			continue;
+		// A popup is never active: deactivation tells its menu to close.
+		DisplayEvent out;
+		out.type = EventType::Deactivated;
+		_Deliver(*win, out);
+	}
+}
+
+
+void
+X11Backend::_FocusChanged(XWin& win, const XFocusChangeEvent& focus)
+{
+	XWin* holder = _GrabHolder();
+	if (win.windowSpec.kind == WindowKind::Popup) {
+		// A popup has the keyboard only through its grab. The focus moving
+		// while it holds the grab (to a window the grab does not cover, as
+		// a Wayland one under XWayland), or the grab ending without its
+		// asking (its window unmapped under it), is the grab broken. The
+		// grab's own start (mode NotifyGrab) is not.
+		if (focus.type == FocusOut && win.grabbed && focus.serial >= win.grabSerial
+			&& (focus.mode == NotifyWhileGrabbed || focus.mode == NotifyUngrab))
+			_GrabBroken(win);
+		return;
+	}
+	if (focus.detail == NotifyPointer || focus.detail == NotifyInferior)
+		return;
+	// The keyboard taken by a menu of the program's own is no deactivation.
+	if (focus.type == FocusOut && focus.mode == NotifyGrab && holder != nullptr)
+		return;
+	if (focus.type == FocusIn)
+		fFocused = win.window;
+	else if (fFocused == win.window)
+		fFocused = None;
+	// A sequence begun in one window does not end in another.
+	if (fCompose != nullptr)
+		fCompose->Reset();
+	// The focus went to another program while a menu holds the grab (one
+	// the grab does not cover, as a Wayland window under XWayland): the
+	// menu closes, or it would take the next click or Esc.
+	if (focus.type == FocusOut && holder != nullptr && focus.serial >= holder->grabSerial)
+		_GrabBroken(*holder);
+	DisplayEvent out;
+	out.type = focus.type == FocusIn ? EventType::Activated : EventType::Deactivated;
+	_Deliver(win, out);
 }
 
 
@@ -828,11 +902,13 @@ X11Backend::DispatchPending()
 {
 	if (fDisplay == nullptr || fLostReported)
 		return;
+	_DeliverBrokenGrabs();
 	while (!fLost && XPending(fDisplay) > 0) {
 		XEvent event;
 		XNextEvent(fDisplay, &event);
 		_Handle(event);
 	}
+	_DeliverBrokenGrabs();
 	// The loss may also have come up in a request made elsewhere (a sync
 	// of a blit); it is reported here, once.
 	if (fLost) {
@@ -868,6 +944,14 @@ X11Backend::_Handle(XEvent& event)
 		return;
 	if (event.type == MappingNotify) {
 		XRefreshKeyboardMapping(&event.xmapping);
+		return;
+	}
+	bool scaleChanged = false;
+	if (fSettingsWatch != nullptr && fSettingsWatch->HandleEvent(event, &scaleChanged)) {
+		if (scaleChanged) {
+			fScale = fSettingsWatch->Scale();
+			fEvents->ScaleChanged();
+		}
 		return;
 	}
 	XWin* win = _Find(event.xany.window);
@@ -946,17 +1030,7 @@ X11Backend::_Handle(XEvent& event)
 			break;
 		case FocusIn:
 		case FocusOut:
-			if (event.xfocus.detail == NotifyPointer || event.xfocus.detail == NotifyInferior)
-				break;
-			if (event.type == FocusIn)
-				fFocused = win->window;
-			else if (fFocused == win->window)
-				fFocused = None;
-			// A sequence begun in one window does not end in another.
-			if (fCompose != nullptr)
-				fCompose->Reset();
-			out.type = event.type == FocusIn ? EventType::Activated : EventType::Deactivated;
-			_Deliver(*win, out);
+			_FocusChanged(*win, event.xfocus);
 			break;
 		case ButtonPress:
 		case ButtonRelease:
@@ -1050,3 +1124,4 @@ CreateX11Backend()
 }
 
 }	// namespace kserver
+

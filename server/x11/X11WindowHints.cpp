@@ -307,6 +307,17 @@ X11WindowHints::RemoveMessage(const std::string& startupId)
 }
 
 
+const char*
+X11WindowHints::StartupIdOf(const char* desktopStartupId, const char* activationToken)
+{
+	if (desktopStartupId != nullptr && desktopStartupId[0] != '\0')
+		return desktopStartupId;
+	if (activationToken != nullptr && activationToken[0] != '\0')
+		return activationToken;
+	return nullptr;
+}
+
+
 Time
 X11WindowHints::TimeOfStartupId(const std::string& startupId)
 {

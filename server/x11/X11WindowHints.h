@@ -35,7 +35,7 @@ public:
 	X11WindowHints(const X11WindowHints&) = delete;
 	X11WindowHints& operator=(const X11WindowHints&) = delete;
 
-	// Takes the startup identifier from the environment (DESKTOP_STARTUP_ID).
+	// Takes the startup identifier (StartupIdOf the environment).
 	void Open(const char* startupId);
 	void Close();
 
@@ -62,6 +62,10 @@ public:
 	static std::string RemoveMessage(const std::string& startupId);
 	// The time in an identifier ending in "_TIME<n>", or CurrentTime.
 	static Time TimeOfStartupId(const std::string& startupId);
+	// The launch's startup identifier: DESKTOP_STARTUP_ID, else the token a
+	// Wayland launcher gave (XDG_ACTIVATION_TOKEN, the same identifier
+	// under XWayland); empty ones count as none. nullptr when neither.
+	static const char* StartupIdOf(const char* desktopStartupId, const char* activationToken);
 
 private:
 	struct Atoms {

@@ -1,7 +1,8 @@
 // A real menu and a real alert on a virtual X server, driven by xdotool as
 // a user: titles clicked, items chosen by mouse and by keys under the
 // popups' grabs, a submenu entered and left, an alert answered by click
-// and by Enter, a shortcut, and a click outside closing the menu.
+// and by Enter, a shortcut, a click outside closing the menu, and the menu
+// closing when another program takes the keyboard.
 
 #include <cstdlib>
 #include <map>
@@ -14,6 +15,9 @@
 #include "Subprocess.h"
 #include "Watchdog.h"
 #include "XvfbServer.h"
+
+// Last: Xlib's macros clash with names in the headers above.
+#include <X11/Xlib.h>
 
 using namespace kestrine_test;
 
@@ -194,6 +198,45 @@ TEST_F(ControlsEndToEndTest, AMenuAndAnAlertAnswerTheMouseAndTheKeyboard)
 	X("xdotool key Up Return");
 	EXPECT_EQ(Line(), "quit");
 	EXPECT_EQ(fDemo.Wait(10000), 0);
+}
+
+
+TEST_F(ControlsEndToEndTest, AMenuClosesWhenAnotherProgramTakesTheFocus)
+{
+	// As a window the grab does not cover (a Wayland one under XWayland)
+	// takes the keyboard: another client sets the focus to its window.
+	Display* other = XOpenDisplay(fX.Display().c_str());
+	ASSERT_NE(other, nullptr);
+	Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), 600, 500, 100, 100,
+		0, 0, 0);
+	XSelectInput(other, window, StructureNotifyMask);
+	XMapWindow(other, window);
+	XEvent event;
+	XWindowEvent(other, window, StructureNotifyMask, &event);
+	while (event.type != MapNotify)
+		XWindowEvent(other, window, StructureNotifyMask, &event);
+
+	for (const char* title : {"Test", "Other"}) {
+		SCOPED_TRACE(title);
+		// The focus follows the pointer (into the program's window), then
+		// its menu takes the grab.
+		XSetInputFocus(other, PointerRoot, RevertToPointerRoot, CurrentTime);
+		XSync(other, False);
+		Click(fTitles[title]);
+		ASSERT_FALSE(WaitForPopup().empty());
+		XSetInputFocus(other, window, RevertToParent, CurrentTime);
+		XSync(other, False);
+		EXPECT_TRUE(NoPopupShows());
+	}
+	XCloseDisplay(other);
+
+	// The program still answers its menu afterwards.
+	Click(fTitles["Test"]);
+	std::string popup = WaitForPopup();
+	ASSERT_FALSE(popup.empty());
+	Point origin = PopupOrigin(popup);
+	Click(Point{origin.x + 30, origin.y + 1 + fItemHeight / 2});
+	EXPECT_EQ(Line(), "hello");
 }
 
 

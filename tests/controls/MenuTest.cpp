@@ -251,6 +251,40 @@ TEST_F(MenuTest, ClickingOutsideOrOnTheOpenTitleClosesTheMenus)
 }
 
 
+TEST_F(MenuTest, LosingTheWindowsActivationOrThePopupsGrabClosesTheMenus)
+{
+	// The user went to another program, one the grab does not cover: the
+	// menu must not keep the next click or Esc.
+	struct Case {
+		bool fromPopup;	// the popup's grab broken, else the window deactivated
+		bool submenu;
+	};
+	for (Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+		SCOPED_TRACE(testing::Message() << "popup " << c.fromPopup << " submenu " << c.submenu);
+		kserver::WindowId popup = OpenTitle(2);
+		ASSERT_NE(popup, 0);
+		kserver::WindowId target = popup;
+		if (c.submenu) {
+			MoveTo(popup, ItemPoint(fViewStyle, 0));
+			std::vector<kserver::WindowId> popups = WaitForPopups(2);
+			ASSERT_EQ(popups.size(), 2u);
+			target = popups[1];
+		}
+		kserver::DisplayEvent event;
+		event.type = kserver::EventType::Deactivated;
+		ASSERT_EQ(kserver::DisplayServer::Default().InjectEvent(
+			c.fromPopup ? target : Window(), event), B_OK);
+		EXPECT_TRUE(WaitForPopups(0).empty());
+		if (!c.fromPopup) {
+			event.type = kserver::EventType::Activated;
+			kserver::DisplayServer::Default().InjectEvent(Window(), event);
+			Sync(fWindow);
+		}
+	}
+	EXPECT_EQ(fWindow->log.Messages().size(), 0u);
+}
+
+
 TEST_F(MenuTest, HoverMovesAmongTitlesAndOpensSubmenus)
 {
 	kserver::WindowId node = OpenTitle(0);

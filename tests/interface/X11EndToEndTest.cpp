@@ -16,6 +16,11 @@
 #include "Watchdog.h"
 #include "XvfbServer.h"
 
+// Last: Xlib's macros clash with names in the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+
 using namespace kestrine_test;
 
 namespace {
@@ -203,6 +208,130 @@ TEST_F(X11EndToEndTest, XftDpiScalesTheFrameBuffer)
 	EXPECT_EQ(pixels.Width(), 800);
 	EXPECT_EQ(pixels.Height(), 600);
 	unlink(shot.c_str());
+}
+
+
+namespace {
+
+// A settings manager of the screen, as a desktop runs: it owns
+// _XSETTINGS_S0 and says the window scaling factor and Xft/DPI.
+class FakeSettingsManager {
+public:
+	explicit FakeSettingsManager(Display* display) : fDisplay(display)
+	{
+		fWindow = XCreateSimpleWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0,
+			0, 0);
+		// Little endian, serial 1, two integers.
+		std::vector<unsigned char> bytes = {'l', 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0};
+		auto integer = [&bytes](const std::string& name, uint32_t value) {
+			bytes.insert(bytes.end(), {0, 0, uint8_t(name.size()), 0});
+			bytes.insert(bytes.end(), name.begin(), name.end());
+			while (bytes.size() % 4 != 0)
+				bytes.push_back(0);
+			bytes.insert(bytes.end(), {0, 0, 0, 0});
+			for (int i = 0; i < 4; i++)
+				bytes.push_back(uint8_t(value >> (8 * i)));
+		};
+		integer("Gdk/WindowScalingFactor", 2);
+		integer("Xft/DPI", 2 * 96 * 1024);
+		Atom settings = XInternAtom(display, "_XSETTINGS_SETTINGS", False);
+		XChangeProperty(display, fWindow, settings, settings, 8, PropModeReplace, bytes.data(),
+			int(bytes.size()));
+		Atom selection = XInternAtom(display, "_XSETTINGS_S0", False);
+		XSetSelectionOwner(display, selection, fWindow, CurrentTime);
+		XEvent event = {};
+		event.xclient.type = ClientMessage;
+		event.xclient.window = DefaultRootWindow(display);
+		event.xclient.message_type = XInternAtom(display, "MANAGER", False);
+		event.xclient.format = 32;
+		event.xclient.data.l[0] = CurrentTime;
+		event.xclient.data.l[1] = long(selection);
+		event.xclient.data.l[2] = long(fWindow);
+		XSendEvent(display, DefaultRootWindow(display), False, StructureNotifyMask, &event);
+		XSync(display, False);
+	}
+
+	// The manager quits.
+	~FakeSettingsManager()
+	{
+		XDestroyWindow(fDisplay, fWindow);
+		XSync(fDisplay, False);
+	}
+
+private:
+	Display* fDisplay;
+	Window fWindow;
+};
+
+
+// Waits, bounded, until window's size is width x height.
+bool
+WaitForSize(Display* display, Window window, int width, int height)
+{
+	for (int round = 0; round < 200; round++) {
+		Window root;
+		int x, y;
+		unsigned int w, h, border, depth;
+		if (XGetGeometry(display, window, &root, &x, &y, &w, &h, &border, &depth) != 0
+			&& int(w) == width && int(h) == height)
+			return true;
+		// Until the next change of the window, or a tenth of a second.
+		pollfd fd = {ConnectionNumber(display), POLLIN, 0};
+		if (XPending(display) == 0)
+			poll(&fd, 1, 100);
+		while (XPending(display) > 0) {
+			XEvent event;
+			XNextEvent(display, &event);
+		}
+	}
+	return false;
+}
+
+}	// namespace
+
+
+TEST_F(X11EndToEndTest, TheScaleFollowsTheDesktopWhileRunning)
+{
+	std::string scaled = TempPath("scaled2.ppm");
+	{
+		Subprocess render;
+		ASSERT_EQ(render.Start({DemoPath(), "--save", scaled},
+			{"KESTRINE_DISPLAY_BACKEND=headless", "KESTRINE_SCALE=2"}), B_OK);
+		ASSERT_EQ(render.Wait(20000), 0);
+	}
+	Subprocess demo;
+	std::string id = StartDemo(demo);
+	ASSERT_FALSE(id.empty());
+	Display* display = XOpenDisplay(fX.Display().c_str());
+	ASSERT_NE(display, nullptr);
+	Window window = std::stoul(id);
+	XSelectInput(display, window, StructureNotifyMask);
+	ASSERT_TRUE(WaitForSize(display, window, 400, 300));
+
+	{
+		// A manager saying 2x both ways: twice the size, not four times.
+		FakeSettingsManager manager(display);
+		EXPECT_TRUE(WaitForSize(display, window, 800, 600));
+		// Drawn anew at twice the detail, as a start at scale 2 draws.
+		std::string shot = TempPath("rescaled.ppm");
+		kserver::FrameBuffer rendered;
+		ASSERT_EQ(ReadPpm(scaled, &rendered), B_OK);
+		bool same = false;
+		for (int round = 0; round < 50 && !same; round++) {
+			kserver::FrameBuffer onScreen;
+			same = fX.Run("import -depth 8 -window " + id + " ppm:" + shot) == 0
+				&& ReadPpm(shot, &onScreen) == B_OK && onScreen.Width() == rendered.Width()
+				&& CountDifferentPixels(onScreen, rendered) == 0;
+		}
+		EXPECT_TRUE(same);
+		unlink(shot.c_str());
+	}
+	// The manager gone: back to the resources, which xrdb then changes.
+	EXPECT_TRUE(WaitForSize(display, window, 400, 300));
+	ASSERT_EQ(fX.Run("echo Xft.dpi: 144 | xrdb -merge"), 0);
+	EXPECT_TRUE(WaitForSize(display, window, 600, 450));
+	XCloseDisplay(display);
+	unlink(scaled.c_str());
 }
 
 

@@ -26,6 +26,27 @@ TEST(StartupIdTest, TheTimeComesFromTheIdentifiersEnd)
 }
 
 
+TEST(StartupIdTest, AWaylandActivationTokenStandsInForAMissingStartupId)
+{
+	struct Case {
+		const char* desktop;
+		const char* token;
+		const char* expected;
+	} cases[] = {
+		{"x11-id_TIME5", "wl-token", "x11-id_TIME5"},
+		{nullptr, "wl-token", "wl-token"},
+		{"", "wl-token", "wl-token"},
+		{nullptr, "", nullptr},
+		{nullptr, nullptr, nullptr},
+	};
+	for (const Case& c : cases) {
+		const char* id = X11WindowHints::StartupIdOf(c.desktop, c.token);
+		EXPECT_STREQ(id, c.expected) << (c.desktop ? c.desktop : "(none)") << " / "
+			<< (c.token ? c.token : "(none)");
+	}
+}
+
+
 TEST(StartupIdTest, TheRemoveMessageQuotesTheIdentifier)
 {
 	EXPECT_EQ(X11WindowHints::RemoveMessage("plain_TIME1"), "remove: ID=\"plain_TIME1\"");
