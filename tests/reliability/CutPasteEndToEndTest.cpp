@@ -225,7 +225,14 @@ TEST_F(CutPasteEndToEndTest, CutThenPasteInTheSameWindowRestoresEveryXattr)
 	ASSERT_FALSE(window.empty());
 
 	CutAll(window, fSource);
-	ASSERT_EQ(Type(window, "ctrl+v"), 0);
+	// As below: press again until the paste has begun (the Cut's own
+	// clipboard change is probed without blocking, so Paste may still be
+	// off for a moment).
+	Xattrs cut = Dump(fX, fSource);
+	ASSERT_TRUE(WaitUntil([&] {
+		Type(window, "ctrl+v");
+		return WaitUntil([&] { return Dump(fX, fSource) != cut; }, 5s);
+	}, 30s)) << "Paste did nothing";
 	WaitUntil([&] {
 		DismissAlerts();
 		return Dump(fX, fSource) == fOriginal;
@@ -264,7 +271,13 @@ TEST_F(CutPasteEndToEndTest, CutQuitStartAgainAndPasteMovesEveryXattrToTheOtherN
 	ASSERT_EQ(Start(program, {target}), B_OK);
 	std::string window = WaitForWindow(TitleOf(target), 20s);
 	ASSERT_FALSE(window.empty());
-	ASSERT_EQ(Type(window, "ctrl+v"), 0);
+	// Paste is enabled once the start's clipboard probe has answered,
+	// which on a busy machine may come after the window: press again
+	// until the paste has begun.
+	ASSERT_TRUE(WaitUntil([&] {
+		Type(window, "ctrl+v");
+		return WaitUntil([&] { return !Dump(fX, target).empty(); }, 5s);
+	}, 30s)) << "Paste did nothing";
 	WaitUntil([&] {
 		DismissAlerts();
 		Xattrs pasted = Dump(fX, target);
