@@ -16,6 +16,7 @@
 // After gtest, which has a type named as Xlib's None macro.
 #include <X11/Xlib.h>
 
+#include "StartupListener.h"
 #include "Subprocess.h"
 #include "Wait.h"
 #include "Watchdog.h"
@@ -49,61 +50,6 @@ Has(const std::string& text, const std::string& part)
 }
 
 
-// Collects the startup notification messages sent to the root, from
-// before the program starts.
-class StartupListener {
-public:
-	explicit StartupListener(const std::string& display)
-	{
-		fDisplay = XOpenDisplay(display.c_str());
-		if (fDisplay == nullptr)
-			return;
-		fBegin = XInternAtom(fDisplay, "_NET_STARTUP_INFO_BEGIN", False);
-		fMore = XInternAtom(fDisplay, "_NET_STARTUP_INFO", False);
-		XSelectInput(fDisplay, DefaultRootWindow(fDisplay), PropertyChangeMask);
-		XSync(fDisplay, False);
-	}
-
-	~StartupListener()
-	{
-		if (fDisplay != nullptr)
-			XCloseDisplay(fDisplay);
-	}
-
-	bool IsOpen() const { return fDisplay != nullptr; }
-
-	// The first complete message, or "" when none came in time.
-	std::string NextMessage(std::chrono::milliseconds timeout)
-	{
-		auto deadline = std::chrono::steady_clock::now() + timeout;
-		std::string message;
-		while (std::chrono::steady_clock::now() < deadline) {
-			while (XPending(fDisplay) > 0) {
-				XEvent event;
-				XNextEvent(fDisplay, &event);
-				if (event.type != ClientMessage || event.xclient.format != 8)
-					continue;
-				if (event.xclient.message_type == fBegin)
-					message.clear();
-				else if (event.xclient.message_type != fMore)
-					continue;
-				for (char c : event.xclient.data.b) {
-					if (c == '\0')
-						return message;
-					message.push_back(c);
-				}
-			}
-			pollfd fd = {ConnectionNumber(fDisplay), POLLIN, 0};
-			poll(&fd, 1, 100);
-		}
-		return "";
-	}
-
-private:
-	Display* fDisplay = nullptr;
-	Atom fBegin = None;
-	Atom fMore = None;
-};
 
 
 class X11DesktopTest : public testing::Test {
