@@ -89,6 +89,7 @@ Attribute::Copy(const Attribute& other)
 			CopyData(nullptr, 0);
 	}
 	readStatus = other.readStatus;
+	readFailure = other.readFailure;
 }
 
 

@@ -48,4 +48,8 @@ public:
 	uint32 size = 0;
 	uint8* data = nullptr;
 	AttribReadError readStatus = ReadNoError;
+	// The system's status of the read that failed (B_OK when none did, or
+	// when the system gave none): the inspector says why, while the row's
+	// status and texts stay those of readStatus. Never travels in a message.
+	status_t readFailure = B_OK;
 };

@@ -26,6 +26,8 @@ ErrorReason::Words(status_t status)
 			return "input/output error";
 		case B_NO_MEMORY:
 			return "out of memory";
+		case B_BAD_DATA:
+			return "the stored value is malformed";
 		default:
 			return BString();
 	}

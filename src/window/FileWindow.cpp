@@ -196,10 +196,12 @@ FileWindow::Refresh()
 		uint32 size = 0;
 		std::unique_ptr<uint8[]> buffer;
 		AttribReadError readStatus = ReadNoError;
+		status_t failure = B_OK;
 
 		attr_info info = {};
-		if (node->GetAttrInfo(name, &info) != B_OK) {
+		if (status_t infoStatus = node->GetAttrInfo(name, &info); infoStatus != B_OK) {
 			readStatus = ReadInfoError;
+			failure = infoStatus;
 		} else {
 			type = info.type;
 			size = static_cast<uint32>(info.size);
@@ -207,12 +209,15 @@ FileWindow::Refresh()
 			ssize_t read = node->ReadAttr(name, 0, 0, buffer.get(), size);
 			if (read < 0 || static_cast<size_t>(read) != size) {
 				readStatus = ReadDataError;
+				// A short read has no status of its own.
+				failure = read < 0 ? static_cast<status_t>(read) : B_OK;
 				size = 0;
 				buffer.reset();
 			}
 		}
 		attributes.push_back(std::make_unique<Attribute>(BString(name), type, size,
 			buffer.get(), readStatus));
+		attributes.back()->readFailure = failure;
 	}
 	node.reset();
 

@@ -7,6 +7,7 @@
 #include <TypeConstants.h>
 
 #include <AttributeItem.h>
+#include <ErrorReason.h>
 
 namespace {
 
@@ -313,5 +314,19 @@ InspectorText::SizeLine(uint32 size)
 {
 	BString line;
 	line.SetToFormat("Size: %" PRIu32 " %s", size, size == 1 ? "byte" : "bytes");
+	return line;
+}
+
+
+BString
+InspectorText::ReasonLine(const Attribute& record)
+{
+	if (record.readStatus == ReadNoError)
+		return BString();
+	BString line(record.readStatus == ReadInfoError
+		? "Information could not be read" : "Data could not be read");
+	BString words = ErrorReason::Words(record.readFailure);
+	if (words.Length() > 0)
+		line << ": " << words;
 	return line;
 }

@@ -67,4 +67,7 @@ public:
 	// digits, four characters) and size.
 	static BString TypeLine(uint32 type);
 	static BString SizeLine(uint32 size);
+	// Under those, for a record whose information or data could not be
+	// read, why, in words; "" for a record read whole.
+	static BString ReasonLine(const Attribute& record);
 };

@@ -46,6 +46,8 @@ InspectorWindow::InspectorWindow(BRect frame, const Attribute& record,
 	lines.push_back(BString("Name: ") << NameText::Printable(record.name));
 	lines.push_back(InspectorText::TypeLine(record.type));
 	lines.push_back(InspectorText::SizeLine(record.size));
+	if (BString reason = InspectorText::ReasonLine(record); reason.Length() > 0)
+		lines.push_back(reason);
 	for (BString& line : lines)
 		line = NameText::Printable(line);
 	float headerHeight = InspectorHeader::HeightFor(lines.size());

@@ -28,6 +28,7 @@ TEST(ErrorReasonTest, SystemErrorsReadAsWords)
 	};
 	for (const Case& c : cases)
 		EXPECT_STREQ(ErrorReason::Words(status_from_errno(c.error)).String(), c.words) << c.error;
+	EXPECT_STREQ(ErrorReason::Words(B_BAD_DATA).String(), "the stored value is malformed");
 	EXPECT_STREQ(ErrorReason::Words(B_OK).String(), "");
 	EXPECT_STREQ(ErrorReason::Words(B_ERROR).String(), "");
 }

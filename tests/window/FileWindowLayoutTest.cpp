@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <AppDefs.h>
+#include <InterfaceDefs.h>
 #include <ListView.h>
 #include <Menu.h>
 #include <MenuBar.h>
@@ -264,6 +265,33 @@ TEST_F(FileWindowLayoutTest, ListAndScrollBarsFillTheWindowBelowTheBarAndFollowI
 	kestrine_test::ResizeByUser(window.Get(), 600, 350);
 	window.Settle();
 	check("after a resize");
+}
+
+
+// A new window's keyboard goes to its list: the arrows move the selection
+// before anything has been clicked.
+TEST_F(FileWindowLayoutTest, ANewWindowsArrowKeysMoveTheListsSelection)
+{
+	std::string path = NodeWithAttributes();
+	ASSERT_TRUE(SetTyped(path, "third", B_INT32_TYPE, Int32Bytes(3)));
+	OpenWindow window(path);
+	ASSERT_EQ(window.RowCount(), 3);
+	window->Lock();
+	EXPECT_EQ(window->CurrentFocus(), window->listView);
+	window->Unlock();
+	ASSERT_TRUE(window.Selection().empty());
+
+	const char down[] = {B_DOWN_ARROW, '\0'};
+	const char up[] = {B_UP_ARROW, '\0'};
+	const std::vector<int32> expected[] = {{0}, {1}, {2}};
+	for (const std::vector<int32>& selection : expected) {
+		kestrine_test::KeyDown(window.Get(), down);
+		window.Settle();
+		EXPECT_EQ(window.Selection(), selection);
+	}
+	kestrine_test::KeyDown(window.Get(), up);
+	window.Settle();
+	EXPECT_EQ(window.Selection(), std::vector<int32>{1});
 }
 
 

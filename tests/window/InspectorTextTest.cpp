@@ -179,3 +179,29 @@ TEST(InspectorTextTest, HeaderLines)
 	EXPECT_EQ(BString(InspectorText::SizeLine(65536)), "Size: 65536 bytes");
 	EXPECT_EQ(BString(InspectorText::SizeLine(1)), "Size: 1 byte");
 }
+
+
+// A record that could not be read says which part and why; one read whole
+// adds no line, whatever status it carries.
+TEST(InspectorTextTest, ReasonLineForAFailedRead)
+{
+	struct Case {
+		AttribReadError readStatus;
+		status_t failure;
+		const char* line;
+	} cases[] = {
+		{ReadInfoError, B_BAD_DATA, "Information could not be read: the stored value is malformed"},
+		{ReadInfoError, B_PERMISSION_DENIED, "Information could not be read: permission denied"},
+		{ReadDataError, B_IO_ERROR, "Data could not be read: input/output error"},
+		// A short read, or a status without words: which part, no reason.
+		{ReadDataError, B_OK, "Data could not be read"},
+		{ReadInfoError, B_ERROR, "Information could not be read"},
+		{ReadNoError, B_OK, ""},
+		{ReadNoError, B_IO_ERROR, ""},
+	};
+	for (const Case& c : cases) {
+		Attribute record("name", 0, 0, nullptr, c.readStatus);
+		record.readFailure = c.failure;
+		EXPECT_EQ(BString(InspectorText::ReasonLine(record)), c.line) << c.line;
+	}
+}

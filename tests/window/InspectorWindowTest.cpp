@@ -197,6 +197,46 @@ TEST_F(InspectorWindowTest, EnterOpensAnInspectorPerSelectedRow)
 
 // The header names the attribute in full with its type three ways and its
 // size; the views switch by button and by Ctrl+1/2/3.
+// A row whose information could not be read keeps the row's texts; its
+// inspector says why under the header, a readable row's adds nothing.
+TEST_F(InspectorWindowTest, AnUnreadableRowsInspectorGivesTheReason)
+{
+	std::string path = fDir.MakeFile("node");
+	// Shorter than the type code: the node kit cannot decode it.
+	ASSERT_TRUE(SetXattr(path, "user.haiku.broken", "ab"));
+	ASSERT_TRUE(SetTyped(path, "count", B_INT32_TYPE, Int32Bytes(7)));
+	OpenWindow window(path);
+	ASSERT_EQ(window.RowCount(), 2);
+	window->Lock();
+	window->listView->Select(0, 1);
+	window->Unlock();
+	Enter(window);
+
+	// Name, type and size lines first, then the reason if any.
+	struct Expected {
+		const char* name;
+		std::vector<std::string> reason;
+	};
+	const Expected expected[] = {
+		{"broken", {"Information could not be read: the stored value is malformed"}},
+		{"count", {}},
+	};
+	for (const Expected& e : expected) {
+		InspectorWindow* inspector = WaitForInspector(std::string(e.name) + " of " + path);
+		ASSERT_NE(inspector, nullptr) << e.name;
+		inspector->Lock();
+		std::vector<std::string> header;
+		for (const BString& line : inspector->Header()->Lines())
+			header.emplace_back(line.String());
+		inspector->Unlock();
+		ASSERT_GE(header.size(), 3u) << e.name;
+		EXPECT_EQ(header[0], std::string("Name: ") + e.name);
+		EXPECT_EQ(std::vector<std::string>(header.begin() + 3, header.end()), e.reason)
+			<< e.name;
+	}
+}
+
+
 TEST_F(InspectorWindowTest, HeaderAndViewSwitching)
 {
 	std::string path = fDir.MakeFile("node");
