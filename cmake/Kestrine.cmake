@@ -1,12 +1,17 @@
 # Helpers shared by every folder.
 
-# kestrine_library(NAME SOURCES... [DEPS libs...])
-# A static library whose folder is on its users' include path, so that kit
-# headers are included the Be way: #include <Message.h>. Position
-# independent, with initial-exec thread-locals: the windowing code is
-# linked into a loadable module.
+# kestrine_library(NAME SOURCES... [DEPS libs...] [PRIVATE_DEPS libs...]
+#                  [PUBLIC_INCLUDE dir])
+# A static library whose folder (or PUBLIC_INCLUDE, with the folder then
+# private) is on its users' include path, so that kit headers are included
+# the Be way: #include <Message.h>. DEPS are seen by the library's users,
+# PRIVATE_DEPS only linked for them. Headers in the folder's private/ are
+# the library's own: on no user's include path, except through
+# NAME_test_internals, which only tests link. Position independent, with
+# initial-exec thread-locals: the windowing code is linked into a loadable
+# module.
 function(kestrine_library name)
-	cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+	cmake_parse_arguments(ARG "" "PUBLIC_INCLUDE" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
 	if(NOT ARG_SOURCES)
 		# A layer whose sources are still to come: headers only.
 		add_library(${name} INTERFACE)
@@ -20,9 +25,27 @@ function(kestrine_library name)
 	# executable: no __tls_get_addr per access, and no per-thread blocks
 	# allocated behind the leak checker's back.
 	target_compile_options(${name} PRIVATE -ftls-model=initial-exec)
-	target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+	if(ARG_PUBLIC_INCLUDE)
+		target_include_directories(${name} PUBLIC ${ARG_PUBLIC_INCLUDE}
+			PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+		set(internal_dir ${CMAKE_CURRENT_SOURCE_DIR})
+	else()
+		target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+		set(internal_dir ${CMAKE_CURRENT_SOURCE_DIR}/private)
+	endif()
+	if(IS_DIRECTORY ${internal_dir} AND NOT internal_dir STREQUAL "${CMAKE_CURRENT_SOURCE_DIR}")
+		target_include_directories(${name} PRIVATE ${internal_dir})
+	endif()
+	if(IS_DIRECTORY ${internal_dir} AND NOT TARGET ${name}_test_internals)
+		add_library(${name}_test_internals INTERFACE)
+		target_include_directories(${name}_test_internals INTERFACE ${internal_dir})
+		target_link_libraries(${name}_test_internals INTERFACE ${name})
+	endif()
 	if(ARG_DEPS)
 		target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+	endif()
+	if(ARG_PRIVATE_DEPS)
+		target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_DEPS})
 	endif()
 endfunction()
 

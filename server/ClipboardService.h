@@ -24,13 +24,14 @@
 #include <SupportDefs.h>
 
 #include "ClipboardTransport.h"
+#include "SystemClipboard.h"
 
 namespace kserver {
 
 class DisplayServer;
 class HeadlessClipboard;
 
-class ClipboardService : private ClipboardEvents {
+class ClipboardService : public SystemClipboard, private ClipboardEvents {
 public:
 	// Runs a task on the transport's thread; false when it will never run.
 	using Executor = std::function<bool(std::function<void()>)>;
@@ -55,22 +56,25 @@ public:
 	// The headless clipboard behind the service (its test API), or nullptr.
 	HeadlessClipboard* Headless() const { return fHeadless; }
 
-	uint64_t Generation() const { return fGeneration.load(std::memory_order_acquire); }
+	uint64_t Generation() const override
+	{
+		return fGeneration.load(std::memory_order_acquire);
+	}
 	// This process's offer when it is what the clipboard held at
 	// generation, else nullptr.
-	std::shared_ptr<const ClipboardOffer> LocalOffer(uint64_t generation) const;
+	std::shared_ptr<const ClipboardOffer> LocalOffer(uint64_t generation) const override;
 	// Makes offer the clipboard's content, tells the listeners and returns
 	// the new generation. Never waits for the transport.
-	uint64_t Publish(std::shared_ptr<const ClipboardOffer> offer);
+	uint64_t Publish(std::shared_ptr<const ClipboardOffer> offer) override;
 	// What the current owner offers (see FetchDone for the statuses), or
 	// B_TIMED_OUT when the transport did not finish within timeout.
 	// With a negative timeout, the fetch deadline and a margin.
-	status_t Fetch(ClipboardContent* content, bigtime_t timeout = -1);
+	status_t Fetch(ClipboardContent* content, bigtime_t timeout = -1) override;
 	// Whether the clipboard offers attribute data, without waiting: our own
 	// offer answers at once in the calling thread, another owner's TARGETS
 	// later on the transport's thread (the data is fetched only when
 	// pasted). done runs exactly once.
-	void Probe(ProbeDone done);
+	void Probe(ProbeDone done) override;
 	// The transport's hand-over to a clipboard manager, or to the process
 	// that keeps the clipboard when none takes it; for the end of the
 	// process. With a negative timeout, both steps' deadlines and a margin.
@@ -85,8 +89,8 @@ public:
 	static const char* KeeperFlag();
 	static int RunKeeper();
 
-	int32 AddListener(std::function<void()> listener);
-	void RemoveListener(int32 id);
+	int32 AddListener(std::function<void()> listener) override;
+	void RemoveListener(int32 id) override;
 
 private:
 	void ClipboardChanged() override;

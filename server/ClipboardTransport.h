@@ -21,18 +21,10 @@
 
 #include <SupportDefs.h>
 
+#include "ClipboardContent.h"
 #include "ClipboardOffer.h"
 
 namespace kserver {
-
-// What the current owner offered, as fetched. Bytes from another program:
-// untrusted.
-struct ClipboardContent {
-	bool hasAttributeData = false;
-	std::vector<uint8_t> attributeData;	// the private target's bytes
-	bool hasText = false;
-	std::string text;					// UTF-8
-};
 
 // status: B_OK (content holds what the owner offered, possibly nothing),
 // B_ENTRY_NOT_FOUND (nobody owns the clipboard), B_TIMED_OUT (the owner
@@ -40,10 +32,6 @@ struct ClipboardContent {
 // B_NO_MEMORY (more than kMaxFetchBytes), B_ERROR (it refused or went away
 // mid-transfer), B_NO_INIT (the transport is closed).
 using FetchDone = std::function<void(status_t status, ClipboardContent content)>;
-
-// Whether the owner offers attribute data (the private target), asked
-// without fetching it; status as for FetchDone.
-using ProbeDone = std::function<void(status_t status, bool offersAttributes)>;
 
 // How long exchanges with other programs may take.
 struct ClipboardDeadlineValues {

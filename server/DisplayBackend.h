@@ -15,7 +15,7 @@
 #include "ClipRegion.h"
 #include "DisplayEvent.h"
 #include "FrameBuffer.h"
-#include "WindowSpec.h"
+#include "WindowParams.h"
 
 namespace kserver {
 
@@ -74,7 +74,7 @@ public:
 	virtual void Flush() = 0;
 
 	// Frames are device pixels of the content area on the screen.
-	virtual status_t CreateWindow(WindowId window, const WindowSpec& windowSpec,
+	virtual status_t CreateWindow(WindowId window, const WindowParams& windowParams,
 		const IntRect& frame) = 0;
 	virtual void DestroyWindow(WindowId window) = 0;
 	virtual void SetTitle(WindowId window, const std::string& title) = 0;

@@ -286,7 +286,7 @@ DisplayServer::_Run()
 
 
 WindowId
-DisplayServer::CreateWindow(const WindowSpec& windowSpec, WindowClient* client)
+DisplayServer::CreateWindow(const WindowParams& windowParams, WindowClient* client)
 {
 	WindowId id;
 	{
@@ -294,18 +294,18 @@ DisplayServer::CreateWindow(const WindowSpec& windowSpec, WindowClient* client)
 		id = fNextId++;
 		auto entry = std::make_unique<Entry>();
 		entry->client = client;
-		entry->state.title = windowSpec.title;
-		entry->state.frame = windowSpec.frame;
-		entry->state.kind = windowSpec.kind;
-		entry->state.traits = windowSpec.traits;
-		entry->state.transientFor = windowSpec.transientFor;
+		entry->state.title = windowParams.title;
+		entry->state.frame = windowParams.frame;
+		entry->state.kind = windowParams.kind;
+		entry->state.traits = windowParams.traits;
+		entry->state.transientFor = windowParams.transientFor;
 		fWindows.emplace(id, std::move(entry));
 		fStacking.push_back(id);
 	}
-	IntRect device = _DeviceFrame(windowSpec.frame);
-	_Enqueue([this, id, windowSpec, device] {
+	IntRect device = _DeviceFrame(windowParams.frame);
+	_Enqueue([this, id, windowParams, device] {
 		if (!fBackendLost)
-			fBackend->CreateWindow(id, windowSpec, device);
+			fBackend->CreateWindow(id, windowParams, device);
 	});
 	return id;
 }

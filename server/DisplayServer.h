@@ -1,7 +1,9 @@
 #pragma once
 
 // The in-process display server: one per process, with one thread that
-// owns the backend (the X connection, or nothing when headless).
+// owns the backend (the X connection, or nothing when headless). The kits
+// see it as a WindowServer (ServerDoor.h); the rest of this class is for
+// server/ itself and for tests.
 //
 // Thread contract:
 // - Any thread may call any public member. Calls that change a window
@@ -25,31 +27,10 @@
 
 #include <SupportDefs.h>
 
-#include "ClipRegion.h"
 #include "DisplayBackend.h"
-#include "DisplayEvent.h"
-#include "FrameBuffer.h"
-#include "WindowSpec.h"
+#include "WindowServer.h"
 
 namespace kserver {
-
-struct WindowState {
-	std::string title;
-	UnitRect frame;
-	WindowKind kind = WindowKind::Normal;
-	uint32_t traits = 0;
-	WindowId transientFor = 0;
-	bool visible = false;
-	bool active = false;
-	int64_t framesPresented = 0;
-};
-
-// Where the pointer is and what is held, as the last event told.
-struct PointerState {
-	UnitPoint screenWhere;
-	uint32_t buttons = 0;
-	uint32_t modifiers = 0;
-};
 
 // A display-wide service with timeouts (the clipboard transport), asked on
 // the server thread after every round how long the thread may sleep.
@@ -68,7 +49,7 @@ enum class BackendChoice {
 	Headless,
 };
 
-class DisplayServer : private BackendEvents {
+class DisplayServer : public WindowServer, private BackendEvents {
 public:
 	// Takes effect only before the first Default(); tests call it first.
 	static void SelectBackend(BackendChoice choice);
@@ -76,46 +57,46 @@ public:
 
 	// B_OK, or why the chosen backend could not open (the server then runs
 	// headless, so the kits keep working).
-	status_t InitCheck() const { return fStatus; }
+	status_t InitCheck() const override { return fStatus; }
 	const char* BackendName() const;
 	uint32_t Capabilities() const { return fCapabilities; }
 	bool IsHeadless() const;
-	float Scale() const { return fScale.load(); }
-	UnitRect ScreenFrame() const;
+	float Scale() const override { return fScale.load(); }
+	UnitRect ScreenFrame() const override;
 	// Device pixels for a length in units (at least 1).
-	int32_t DeviceLength(float units) const;
+	int32_t DeviceLength(float units) const override;
 	// Device pixels of the frame buffer for a window of that size in
 	// units: no more than the screen can show in each direction, so that a
 	// window resized far past the screen costs no more memory than one
 	// that fills it (the part beyond stays undrawn).
-	int32_t FrameBufferLength(float units, bool horizontal) const;
+	int32_t FrameBufferLength(float units, bool horizontal) const override;
 
-	WindowId CreateWindow(const WindowSpec& windowSpec, WindowClient* client);
-	void DestroyWindow(WindowId window);
-	void SetTitle(WindowId window, const std::string& title);
-	void SetFrame(WindowId window, const UnitRect& frame);
-	void Show(WindowId window);
-	void Hide(WindowId window);
-	void Activate(WindowId window);
+	WindowId CreateWindow(const WindowParams& windowParams, WindowClient* client) override;
+	void DestroyWindow(WindowId window) override;
+	void SetTitle(WindowId window, const std::string& title) override;
+	void SetFrame(WindowId window, const UnitRect& frame) override;
+	void Show(WindowId window) override;
+	void Hide(WindowId window) override;
+	void Activate(WindowId window) override;
 	// Before Show, for the window manager's sake: the window a dialog
 	// belongs to (0: none), and traits changed after creation.
-	void SetTransientFor(WindowId window, WindowId parent);
-	void SetTraits(WindowId window, uint32_t traits);
+	void SetTransientFor(WindowId window, WindowId parent) override;
+	void SetTraits(WindowId window, uint32_t traits) override;
 	// A forwarded start's startup identifier (DESKTOP_STARTUP_ID), before
 	// the window it asks for is activated or shown.
-	void HandOverStartup(const std::string& startupId);
+	void HandOverStartup(const std::string& startupId) override;
 	// Takes the pixels of dirty from frame; the frame's size is the
 	// window's size in device pixels. With a backend that keeps frames
 	// (kKeepsLastFrame) it waits, bounded, until the server thread has
 	// copied them; the caller must not be the server thread.
-	void Present(WindowId window, const FrameBuffer& frame, const ClipRegion& dirty);
+	void Present(WindowId window, const FrameBuffer& frame, const ClipRegion& dirty) override;
 	// The window's pixels inside rect (device pixels) moved by (dx, dy), as
 	// the caller has moved them in its own frame: the server moves its copy
 	// and the display's, in order with the presents before and after. The
 	// caller presents what nothing moved onto.
-	void ScrollRect(WindowId window, const IntRect& rect, int32_t dx, int32_t dy);
+	void ScrollRect(WindowId window, const IntRect& rect, int32_t dx, int32_t dy) override;
 
-	PointerState Pointer() const;
+	PointerState Pointer() const override;
 
 	// For display-wide services such as the clipboard transport.
 	// RunOnServerThread: any thread; work runs on the server thread, in
@@ -130,20 +111,20 @@ public:
 	bool IsServerThread() const { return std::this_thread::get_id() == fThreadId; }
 
 	// Called on the server thread when the display connection is lost.
-	void SetConnectionLostHook(std::function<void()> hook);
+	void SetConnectionLostHook(std::function<void()> hook) override;
 	// True once the display connection is lost; any thread.
-	bool IsConnectionLost() const { return fConnectionLost.load(); }
+	bool IsConnectionLost() const override { return fConnectionLost.load(); }
 
 	// Delivers event to window as if the display had sent it (geometry in
 	// units; MouseDown gets its click count here).
 	status_t InjectEvent(WindowId window, const DisplayEvent& event);
 	// Waits until the server thread has handled every request and event
 	// queued before the call.
-	status_t Sync(bigtime_t timeout = 5000000);
+	status_t Sync(bigtime_t timeout = 5000000) override;
 	status_t ReadPixels(WindowId window, FrameBuffer* pixels) const;
-	status_t GetWindowState(WindowId window, WindowState* state) const;
+	status_t GetWindowState(WindowId window, WindowState* state) const override;
 	// Windows in stacking order, bottom first.
-	std::vector<WindowId> Windows() const;
+	std::vector<WindowId> Windows() const override;
 	// The visible windows composed on the screen, as a screenshot would be.
 	status_t ReadScreen(FrameBuffer* screen) const;
 

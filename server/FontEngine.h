@@ -20,37 +20,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "FontService.h"
+#include "TextLayout.h"
+
 namespace kserver {
 
-struct FontMetrics {
-	float ascent = 0;
-	float descent = 0;
-	float leading = 0;
-};
-
-struct Glyph {
-	// The coverage bitmap goes at pen + left, baseline - top.
-	int32_t left = 0;
-	int32_t top = 0;
-	int32_t width = 0;
-	int32_t height = 0;
-	std::unique_ptr<uint8_t[]> coverage;
-	// A colour glyph (emoji): premultiplied 0xAARRGGBB instead of coverage.
-	std::unique_ptr<uint32_t[]> color;
-};
-
-struct GlyphPlacement {
-	const Glyph* glyph;
-	int32_t x;	// where the bitmap's left column goes
-	int32_t y;	// where its top row goes
-};
-
-struct TextRun {
-	float advance = 0;	// pixels from the origin to the pen after the run
-	size_t consumed = 0;	// bytes laid out; less than asked when clipped
-};
-
-class FontEngine {
+class FontEngine : public FontService {
 public:
 	static FontEngine& Default();
 
@@ -61,13 +36,13 @@ public:
 
 	// A font for a fontconfig pattern ("sans-serif", "sans-serif:bold",
 	// "monospace"), or -1 when fontconfig finds no usable face.
-	int32_t FindFont(const std::string& pattern);
-	std::string FamilyName(int32_t font);
-	std::string StyleName(int32_t font);
+	int32_t FindFont(const std::string& pattern) override;
+	std::string FamilyName(int32_t font) override;
+	std::string StyleName(int32_t font) override;
 
-	FontMetrics Metrics(int32_t font, float pixelSize);
+	FontMetrics Metrics(int32_t font, float pixelSize) override;
 	// The advance of text in pixels.
-	float Advance(int32_t font, float pixelSize, const char* text, size_t length);
+	float Advance(int32_t font, float pixelSize, const char* text, size_t length) override;
 	// Lays text out from originX on the baseline and appends the glyphs
 	// that touch columns [clipLeft, clipRight), left to right on the
 	// screen. Left-to-right text is shaped in pieces that break after

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "FontEngine.h"
+
 namespace kserver {
 
 namespace {
@@ -410,7 +412,7 @@ Painter::StrokeRoundRect(const UnitRect& rect, float xRadius, float yRadius,
 
 
 TextRun
-Painter::DrawString(const char* text, size_t length, UnitPoint pen, const FontSpec& font)
+Painter::DrawString(const char* text, size_t length, UnitPoint pen, const FontChoice& font)
 {
 	TextRun run;
 	if (text == nullptr || length == 0 || fClip.IsEmpty())

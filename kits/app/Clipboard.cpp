@@ -6,7 +6,7 @@
 #include <string>
 
 #include <AppDefs.h>
-#include <ClipboardService.h>
+#include <ServerDoor.h>
 
 // Never deleted: the display server's thread may report a change while the
 // process exits.
@@ -27,11 +27,11 @@ BClipboard::~BClipboard()
 }
 
 
-kserver::ClipboardService&
+kserver::SystemClipboard&
 BClipboard::_Service()
 {
 	std::call_once(fConnected, [this] {
-		fService = &kserver::ClipboardService::Default();
+		fService = &kserver::SystemClipboard::Clipboard();
 		fListener = fService->AddListener([this] { _Notify(); });
 	});
 	return *fService;
@@ -145,7 +145,7 @@ BClipboard::Commit(bool failIfChanged)
 {
 	if (!fLock.IsLocked())
 		return B_NOT_ALLOWED;
-	kserver::ClipboardService& service = _Service();
+	kserver::SystemClipboard& service = _Service();
 	if (failIfChanged && service.Generation() != fLocalGeneration.load())
 		return B_ERROR;
 
@@ -180,7 +180,7 @@ BClipboard::Revert()
 void
 BClipboard::_Download(bool force)
 {
-	kserver::ClipboardService& service = _Service();
+	kserver::SystemClipboard& service = _Service();
 	// Read before fetching: a change during the fetch then shows as a newer
 	// count at the next Lock.
 	uint64_t generation = service.Generation();
@@ -229,19 +229,19 @@ BClipboard::ProbeAttributes(BMessenger target, uint32 what)
 void
 BClipboard::KeepAfterExit()
 {
-	kserver::ClipboardService::KeepAfterExit();
+	kserver::SystemClipboard::KeepAfterExit();
 }
 
 
 bool
 BClipboard::IsKeeperStart(int argc, char** argv)
 {
-	return argc == 2 && strcmp(argv[1], kserver::ClipboardService::KeeperFlag()) == 0;
+	return argc == 2 && strcmp(argv[1], kserver::SystemClipboard::KeeperFlag()) == 0;
 }
 
 
 int
 BClipboard::RunKeeper()
 {
-	return kserver::ClipboardService::RunKeeper();
+	return kserver::SystemClipboard::RunKeeper();
 }

@@ -43,7 +43,7 @@
 #include <SupportDefs.h>
 
 namespace kserver {
-class ClipboardService;
+class SystemClipboard;
 }
 
 class BClipboard {
@@ -94,14 +94,14 @@ public:
 	status_t ProbeAttributes(BMessenger target, uint32 what);
 
 	// The clipboard outlives the program: see
-	// kserver::ClipboardService::KeepAfterExit. main returns RunKeeper()
+	// kserver::SystemClipboard::KeepAfterExit. main returns RunKeeper()
 	// when IsKeeperStart(argc, argv).
 	static void KeepAfterExit();
 	static bool IsKeeperStart(int argc, char** argv);
 	static int RunKeeper();
 
 private:
-	kserver::ClipboardService& _Service();
+	kserver::SystemClipboard& _Service();
 	void _Download(bool force);
 	void _Notify();
 
@@ -114,7 +114,7 @@ private:
 	// Connected on first use, so that the clipboard starts nothing until a
 	// program uses it.
 	std::once_flag fConnected;
-	kserver::ClipboardService* fService = nullptr;
+	kserver::SystemClipboard* fService = nullptr;
 	int32 fListener = 0;
 
 	std::mutex fWatchLock;

@@ -9,7 +9,7 @@
 
 #include <AppDefs.h>
 #include <Application.h>
-#include <DisplayServer.h>
+#include <ServerDoor.h>
 #include <Button.h>
 #include <Font.h>
 #include <Invoker.h>
@@ -139,7 +139,7 @@ BAlert::_Layout(const char* const labels[], int32 count, button_width widthMode)
 int32
 BAlert::Go()
 {
-	kserver::DisplayServer& server = kserver::DisplayServer::Default();
+	kserver::WindowServer& server = kserver::WindowServer::Default();
 	// A window waiting here holds its lock, which a quitting application
 	// waits for; and without a display nobody can answer. Either way the
 	// alert gives up, at once when that is so before it is shown, so that
@@ -203,7 +203,7 @@ BAlert::Go(BInvoker* invoker)
 void
 BAlert::_OfferCloseBox()
 {
-	kserver::DisplayServer& server = kserver::DisplayServer::Default();
+	kserver::WindowServer& server = kserver::WindowServer::Default();
 	kserver::WindowState state;
 	if (server.GetWindowState(ServerWindow(), &state) != B_OK)
 		return;
@@ -221,7 +221,7 @@ BAlert::_PlaceOverParent()
 {
 	// Constructed in the thread that calls Go: the window it belongs to is
 	// known here, and the buttons are where they will be shown.
-	kserver::DisplayServer& server = kserver::DisplayServer::Default();
+	kserver::WindowServer& server = kserver::WindowServer::Default();
 	kserver::WindowId self = ServerWindow();
 	kserver::WindowId parent = 0;
 	BWindow* caller = BPrivate::WindowOfCurrentThread();

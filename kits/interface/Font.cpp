@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include <DisplayServer.h>
-#include <FontEngine.h>
+#include <ServerDoor.h>
 
 namespace {
 
@@ -85,7 +84,7 @@ BFont::SetFamilyAndStyle(const char* family, const char* style)
 		pattern = family;
 	if (style != nullptr && *style != '\0')
 		pattern << ":style=" << style;
-	int32 font = kserver::FontEngine::Default().FindFont(pattern.StdString());
+	int32 font = kserver::FontService::Default().FindFont(pattern.StdString());
 	if (font < 0)
 		return B_NAME_NOT_FOUND;
 	_SetPattern(pattern);
@@ -99,7 +98,7 @@ BFont::SetFamilyAndStyle(const char* family, const char* style)
 void
 BFont::GetFamilyAndStyle(font_family* family, font_style* style) const
 {
-	auto& engine = kserver::FontEngine::Default();
+	auto& engine = kserver::FontService::Default();
 	if (family != nullptr) {
 		std::string name = engine.FamilyName(EngineFont());
 		std::strncpy(*family, name.c_str(), B_FONT_FAMILY_LENGTH);
@@ -146,7 +145,7 @@ BFont::EngineFont() const
 {
 	int32 font = fEngineFont.load(std::memory_order_relaxed);
 	if (font == kUnresolved) {
-		font = kserver::FontEngine::Default().FindFont(fPattern.StdString());
+		font = kserver::FontService::Default().FindFont(fPattern.StdString());
 		fEngineFont.store(font, std::memory_order_relaxed);
 	}
 	return font;
@@ -159,8 +158,8 @@ BFont::GetHeight(font_height* height) const
 	if (height == nullptr)
 		return;
 	// Measured at the screen's scale, so that metrics match what is drawn.
-	float scale = kserver::DisplayServer::Default().Scale();
-	kserver::FontMetrics metrics = kserver::FontEngine::Default().Metrics(EngineFont(),
+	float scale = kserver::WindowServer::Default().Scale();
+	kserver::FontMetrics metrics = kserver::FontService::Default().Metrics(EngineFont(),
 		fSize * scale);
 	height->ascent = metrics.ascent / scale;
 	height->descent = metrics.descent / scale;
@@ -180,8 +179,8 @@ BFont::StringWidth(const char* string, int32 length) const
 {
 	if (string == nullptr || length <= 0)
 		return 0;
-	float scale = kserver::DisplayServer::Default().Scale();
-	return kserver::FontEngine::Default().Advance(EngineFont(), fSize * scale, string,
+	float scale = kserver::WindowServer::Default().Scale();
+	return kserver::FontService::Default().Advance(EngineFont(), fSize * scale, string,
 		static_cast<size_t>(length)) / scale;
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include <DisplayServer.h>
+#include <ServerDoor.h>
 
 const pattern B_SOLID_HIGH = {{0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}};
 const pattern B_MIXED_COLORS = {{0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55}};
@@ -22,7 +22,14 @@ pattern::operator==(const pattern& other) const
 uint32
 modifiers()
 {
-	return kserver::DisplayServer::Default().Pointer().modifiers;
+	return kserver::WindowServer::Default().Pointer().modifiers;
+}
+
+
+void
+hand_over_startup_id(const char* startupId)
+{
+	kserver::WindowServer::Default().HandOverStartup(startupId);
 }
 
 

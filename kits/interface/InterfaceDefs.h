@@ -228,6 +228,11 @@ enum {
 // The modifier keys held now, as the display last reported them.
 uint32 modifiers();
 
+// Not of the Be API: a later start of the program, forwarded to this one,
+// brought the desktop's startup identifier (DESKTOP_STARTUP_ID); the window
+// activated or shown next completes that start.
+void hand_over_startup_id(const char* startupId);
+
 // Colours of the user interface.
 
 enum color_which {

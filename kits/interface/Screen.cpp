@@ -1,6 +1,6 @@
 #include <Screen.h>
 
-#include <DisplayServer.h>
+#include <ServerDoor.h>
 
 const screen_id B_MAIN_SCREEN_ID = {0};
 
@@ -11,14 +11,14 @@ const screen_id B_MAIN_SCREEN_ID = {0};
 BScreen::BScreen(screen_id id)
 	:
 	fValid(id.id == B_MAIN_SCREEN_ID.id
-		&& kserver::DisplayServer::Default().InitCheck() == B_OK)
+		&& kserver::WindowServer::Default().InitCheck() == B_OK)
 {
 }
 
 
 BScreen::BScreen(BWindow*)
 	:
-	fValid(kserver::DisplayServer::Default().InitCheck() == B_OK)
+	fValid(kserver::WindowServer::Default().InitCheck() == B_OK)
 {
 }
 
@@ -28,6 +28,6 @@ BScreen::Frame() const
 {
 	if (!fValid)
 		return BRect();
-	kserver::UnitRect frame = kserver::DisplayServer::Default().ScreenFrame();
+	kserver::UnitRect frame = kserver::WindowServer::Default().ScreenFrame();
 	return BRect(frame.left, frame.top, frame.right, frame.bottom);
 }

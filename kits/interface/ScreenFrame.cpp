@@ -1,13 +1,13 @@
 #include "ScreenFrame.h"
 
-#include <DisplayServer.h>
+#include <ServerDoor.h>
 
 namespace BPrivate {
 
 BRect
 ScreenFrame()
 {
-	kserver::DisplayServer& server = kserver::DisplayServer::Default();
+	kserver::WindowServer& server = kserver::WindowServer::Default();
 	kserver::UnitRect frame = server.ScreenFrame();
 	return BRect(frame.left, frame.top, frame.right, frame.bottom);
 }

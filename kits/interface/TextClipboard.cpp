@@ -8,7 +8,7 @@
 #include <Message.h>
 #include <TypeConstants.h>
 
-#include <ClipboardService.h>
+#include <ServerDoor.h>
 
 namespace BPrivate {
 
@@ -91,7 +91,7 @@ ReadPrimaryText(BString* text)
 {
 	if (text == nullptr)
 		return false;
-	kserver::ClipboardService& primary = kserver::ClipboardService::Primary();
+	kserver::SystemClipboard& primary = kserver::SystemClipboard::Primary();
 	// Our own selection answers without a round trip through the transport.
 	if (std::shared_ptr<const kserver::ClipboardOffer> own
 			= primary.LocalOffer(primary.Generation())) {
@@ -115,7 +115,7 @@ WritePrimaryText(const char* text, int32 length)
 {
 	if (text == nullptr || length <= 0)
 		return false;
-	kserver::ClipboardService::Primary().Publish(std::make_shared<const kserver::ClipboardOffer>(
+	kserver::SystemClipboard::Primary().Publish(std::make_shared<const kserver::ClipboardOffer>(
 		kserver::ClipboardBytes(), std::string(text, static_cast<size_t>(length)), false));
 	return true;
 }

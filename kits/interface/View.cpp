@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include <DisplayServer.h>
+#include <ServerDoor.h>
 #include <Message.h>
 #include <Window.h>
 
@@ -422,7 +422,7 @@ BView::_ScrollPixels(BPoint from, BPoint to)
 	};
 	follow(canvas.updateRegion, false);
 	follow(canvas.drawn, true);
-	kserver::DisplayServer::Default().ScrollRect(fWindow->fServerWindow, area, dx, dy);
+	kserver::WindowServer::Default().ScrollRect(fWindow->fServerWindow, area, dx, dy);
 
 	kserver::ClipRegion exposed(area);
 	exposed.Exclude(area.Offset(dx, dy));
@@ -981,7 +981,7 @@ BView::DrawString(const char* string, int32 length, BPoint where)
 			&& baseline + fState.height.descent + 1 >= canvas.clipTop) {
 			kserver::TextRun run = painter->DrawString(string, static_cast<size_t>(length),
 				kserver::UnitPoint{where.x, where.y},
-				kserver::FontSpec{fState.font.EngineFont(), fState.font.Size()});
+				kserver::FontChoice{fState.font.EngineFont(), fState.font.Size()});
 			consumed = run.consumed;
 			fState.pen.x += run.advance;
 			if (consumed > 0)
@@ -1106,7 +1106,7 @@ BView::_CollectNavigable(std::vector<BView*>& views)
 void
 BView::GetMouse(BPoint* location, uint32* buttons, bool)
 {
-	kserver::PointerState pointer = kserver::DisplayServer::Default().Pointer();
+	kserver::PointerState pointer = kserver::WindowServer::Default().Pointer();
 	if (location != nullptr)
 		*location = ConvertFromScreen(BPoint(pointer.screenWhere.x, pointer.screenWhere.y));
 	if (buttons != nullptr)

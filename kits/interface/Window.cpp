@@ -8,7 +8,7 @@
 #include <AppDefs.h>
 #include <Application.h>
 #include <Button.h>
-#include <DisplayServer.h>
+#include <ServerDoor.h>
 #include <Message.h>
 #include <MenuBar.h>
 #include <MessageQueue.h>
@@ -152,7 +152,7 @@ BWindow::_Init(BRect frame, const char* title, window_type type, window_look loo
 	fFlags = flags;
 	fWorkspaces = workspace;
 
-	kserver::DisplayServer& server = kserver::DisplayServer::Default();
+	kserver::WindowServer& server = kserver::WindowServer::Default();
 	static std::once_flag hookInstalled;
 	std::call_once(hookInstalled, [&server] {
 		// Without a display the program cannot go on: quit as the user would.
@@ -169,33 +169,33 @@ BWindow::_Init(BRect frame, const char* title, window_type type, window_look loo
 	fTopView->_AttachToWindow(this);
 	fTopView->_CallAllAttached();
 
-	kserver::WindowSpec windowSpec;
-	windowSpec.frame = kserver::UnitRect{frame.left, frame.top, frame.right, frame.bottom};
-	windowSpec.title = fTitle.StdString();
+	kserver::WindowParams windowParams;
+	windowParams.frame = kserver::UnitRect{frame.left, frame.top, frame.right, frame.bottom};
+	windowParams.title = fTitle.StdString();
 	if (look == B_NO_BORDER_WINDOW_LOOK)
-		windowSpec.kind = kserver::WindowKind::Popup;
+		windowParams.kind = kserver::WindowKind::Popup;
 	else if (feel == B_MODAL_APP_WINDOW_FEEL || feel == B_MODAL_SUBSET_WINDOW_FEEL
 		|| feel == B_MODAL_ALL_WINDOW_FEEL || look == B_MODAL_WINDOW_LOOK)
-		windowSpec.kind = kserver::WindowKind::Dialog;
+		windowParams.kind = kserver::WindowKind::Dialog;
 	else if (feel == B_FLOATING_APP_WINDOW_FEEL || feel == B_FLOATING_SUBSET_WINDOW_FEEL
 		|| feel == B_FLOATING_ALL_WINDOW_FEEL || look == B_FLOATING_WINDOW_LOOK)
-		windowSpec.kind = kserver::WindowKind::Utility;
+		windowParams.kind = kserver::WindowKind::Utility;
 	if (look == B_BORDERED_WINDOW_LOOK)
-		windowSpec.traits |= kserver::kNoBorder;
+		windowParams.traits |= kserver::kNoBorder;
 	if (flags & B_NOT_RESIZABLE)
-		windowSpec.traits |= kserver::kNotResizable;
+		windowParams.traits |= kserver::kNotResizable;
 	if (flags & B_NOT_CLOSABLE)
-		windowSpec.traits |= kserver::kNotClosable;
+		windowParams.traits |= kserver::kNotClosable;
 	if (flags & B_NOT_MINIMIZABLE)
-		windowSpec.traits |= kserver::kNotMinimizable;
+		windowParams.traits |= kserver::kNotMinimizable;
 	if (flags & B_NOT_ZOOMABLE)
-		windowSpec.traits |= kserver::kNotZoomable;
+		windowParams.traits |= kserver::kNotZoomable;
 	if (flags & B_NOT_MOVABLE)
-		windowSpec.traits |= kserver::kNotMovable;
+		windowParams.traits |= kserver::kNotMovable;
 	if (flags & B_AVOID_FOCUS)
-		windowSpec.traits |= kserver::kAvoidFocus;
+		windowParams.traits |= kserver::kAvoidFocus;
 	fLink = std::make_unique<BPrivate::WindowServerLink>(this);
-	fServerWindow = server.CreateWindow(windowSpec, fLink.get());
+	fServerWindow = server.CreateWindow(windowParams, fLink.get());
 
 	BApplication::AddWindow(this, this);
 }
@@ -205,7 +205,7 @@ BWindow::~BWindow()
 {
 	BApplication::RemoveWindow(this);
 	// No event reaches the link once this returns.
-	kserver::DisplayServer::Default().DestroyWindow(fServerWindow);
+	kserver::WindowServer::Default().DestroyWindow(fServerWindow);
 	delete fTopView;
 	fTopView = nullptr;
 	fShortcuts.clear();
@@ -221,7 +221,7 @@ BWindow::Quit()
 	// whoever sees the window gone from the screen no longer finds it in
 	// the registry either.
 	BApplication::RemoveWindow(this);
-	kserver::DisplayServer::Default().Hide(fServerWindow);
+	kserver::WindowServer::Default().Hide(fServerWindow);
 	BLooper::Quit();
 }
 
@@ -370,7 +370,7 @@ void
 BWindow::Hide()
 {
 	if (fShowLevel.fetch_add(1) == 0)
-		kserver::DisplayServer::Default().Hide(fServerWindow);
+		kserver::WindowServer::Default().Hide(fServerWindow);
 }
 
 
@@ -385,7 +385,7 @@ void
 BWindow::Activate(bool active)
 {
 	if (active && !IsHidden())
-		kserver::DisplayServer::Default().Activate(fServerWindow);
+		kserver::WindowServer::Default().Activate(fServerWindow);
 }
 
 
@@ -404,7 +404,7 @@ void
 BWindow::SetTitle(const char* title)
 {
 	fTitle = title != nullptr ? title : "";
-	kserver::DisplayServer::Default().SetTitle(fServerWindow, fTitle.StdString());
+	kserver::WindowServer::Default().SetTitle(fServerWindow, fTitle.StdString());
 }
 
 
@@ -431,7 +431,7 @@ BWindow::MoveTo(BPoint where)
 	if (where == fFrame.LeftTop())
 		return;
 	fFrame.OffsetTo(where);
-	kserver::DisplayServer::Default().SetFrame(fServerWindow,
+	kserver::WindowServer::Default().SetFrame(fServerWindow,
 		kserver::UnitRect{fFrame.left, fFrame.top, fFrame.right, fFrame.bottom});
 	FrameMoved(where);
 }
@@ -452,7 +452,7 @@ BWindow::ResizeTo(float width, float height)
 	if (width == fFrame.Width() && height == fFrame.Height())
 		return;
 	_ApplyFrame(BRect(fFrame.left, fFrame.top, fFrame.left + width, fFrame.top + height));
-	kserver::DisplayServer::Default().SetFrame(fServerWindow,
+	kserver::WindowServer::Default().SetFrame(fServerWindow,
 		kserver::UnitRect{fFrame.left, fFrame.top, fFrame.right, fFrame.bottom});
 	// The hook comes later, as it does when the user resizes.
 	BMessage resized(B_WINDOW_RESIZED);
@@ -467,7 +467,7 @@ BWindow::_ApplyFrame(BRect frame)
 	float dx = frame.Width() - fFrame.Width();
 	float dy = frame.Height() - fFrame.Height();
 	fFrame = frame;
-	kserver::DisplayServer& server = kserver::DisplayServer::Default();
+	kserver::WindowServer& server = kserver::WindowServer::Default();
 	fCanvas->frame.Resize(server.FrameBufferLength(frame.Width() + 1, true),
 		server.FrameBufferLength(frame.Height() + 1, false), kWhite);
 	fCanvas->painterView = nullptr;
@@ -481,7 +481,7 @@ BWindow::_ApplyFrame(BRect frame)
 void
 BWindow::_Rescale()
 {
-	kserver::DisplayServer& server = kserver::DisplayServer::Default();
+	kserver::WindowServer& server = kserver::WindowServer::Default();
 	float scale = server.Scale();
 	if (scale == fCanvas->scale)
 		return;
@@ -906,7 +906,7 @@ void
 BWindow::_Present() const
 {
 	Canvas& canvas = *fCanvas;
-	kserver::DisplayServer& server = kserver::DisplayServer::Default();
+	kserver::WindowServer& server = kserver::WindowServer::Default();
 	if (!canvas.drawn.IsEmpty()) {
 		server.Present(fServerWindow, canvas.frame, canvas.drawn);
 		canvas.drawn.MakeEmpty();
@@ -938,7 +938,7 @@ BWindow::Flush() const
 void
 BWindow::Sync() const
 {
-	kserver::DisplayServer& server = kserver::DisplayServer::Default();
+	kserver::WindowServer& server = kserver::WindowServer::Default();
 	auto* self = const_cast<BWindow*>(this);
 	if (IsLocked()) {
 		self->_DrawUpdate();

@@ -11,11 +11,11 @@
 #include <ListView.h>
 #include <Message.h>
 #include <Node.h>
+#include <Screen.h>
 #include <ScrollView.h>
 #include <TextControl.h>
 
 #include "PanelItem.h"
-#include "ScreenFrame.h"
 #include "PanelPath.h"
 
 namespace BPrivate {
@@ -283,7 +283,11 @@ PanelWindow::_FitOnScreen()
 {
 	// At a large scale a small screen holds less than the panel's usual
 	// size: the panel then takes what there is, below a margin.
-	BRect screen = ScreenFrame();
+	// Without a display there is nothing to fit (and no size to fit to).
+	BScreen display(this);
+	if (!display.IsValid())
+		return;
+	BRect screen = display.Frame();
 	const float margin = 16;
 	float width = std::min(Frame().Width(), screen.Width() - 2 * margin);
 	float height = std::min(Frame().Height(), screen.Height() - 2 * margin);

@@ -32,9 +32,9 @@ public:
 	void DispatchPending() override {}
 	void Flush() override {}
 
-	status_t CreateWindow(WindowId window, const WindowSpec& windowSpec, const IntRect&) override
+	status_t CreateWindow(WindowId window, const WindowParams& windowParams, const IntRect&) override
 	{
-		fWindows[window] = windowSpec;
+		fWindows[window] = windowParams;
 		return B_OK;
 	}
 
@@ -92,7 +92,7 @@ private:
 	}
 
 	BackendEvents* fEvents = nullptr;
-	std::map<WindowId, WindowSpec> fWindows;
+	std::map<WindowId, WindowParams> fWindows;
 	WindowId fActive = 0;
 };
 

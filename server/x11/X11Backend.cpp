@@ -119,7 +119,7 @@ public:
 			DispatchPending();
 	}
 
-	status_t CreateWindow(WindowId window, const WindowSpec& windowSpec,
+	status_t CreateWindow(WindowId window, const WindowParams& windowParams,
 		const IntRect& frame) override;
 	void DestroyWindow(WindowId window) override;
 	void SetTitle(WindowId window, const std::string& title) override;
@@ -152,7 +152,7 @@ private:
 	struct XWin {
 		WindowId id = 0;
 		Window window = None;
-		WindowSpec windowSpec;
+		WindowParams windowParams;
 		IntRect frame;	// content area, device pixels, on the root
 		bool mapped = false;
 		bool grabbed = false;
@@ -362,7 +362,7 @@ X11Backend::_Supports(Atom atom)
 
 
 status_t
-X11Backend::CreateWindow(WindowId id, const WindowSpec& windowSpec, const IntRect& frame)
+X11Backend::CreateWindow(WindowId id, const WindowParams& windowParams, const IntRect& frame)
 {
 	if (fLost)
 		return B_NO_INIT;
@@ -372,7 +372,7 @@ X11Backend::CreateWindow(WindowId id, const WindowSpec& windowSpec, const IntRec
 	attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask
 		| ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask
 		| FocusChangeMask;
-	attributes.override_redirect = windowSpec.kind == WindowKind::Popup ? True : False;
+	attributes.override_redirect = windowParams.kind == WindowKind::Popup ? True : False;
 	attributes.border_pixel = 0;
 	unsigned long mask = CWBackPixmap | CWBitGravity | CWEventMask | CWOverrideRedirect
 		| CWBorderPixel;
@@ -386,21 +386,21 @@ X11Backend::CreateWindow(WindowId id, const WindowSpec& windowSpec, const IntRec
 	XWin& win = fWindows[id];
 	win.id = id;
 	win.window = window;
-	win.windowSpec = windowSpec;
+	win.windowParams = windowParams;
 	win.frame = frame;
 	fByXWindow[window] = id;
-	if (fDropTarget != nullptr && windowSpec.kind != WindowKind::Popup)
+	if (fDropTarget != nullptr && windowParams.kind != WindowKind::Popup)
 		fDropTarget->AddWindow(window, id);
 
 	Atom protocols[] = {fAtoms.wmDeleteWindow, fAtoms.netWmPing};
 	XSetWMProtocols(fDisplay, window, protocols, 2);
 
 	Window parent = None;
-	if (XWin* found = _Find(windowSpec.transientFor); found != nullptr && found != &win)
+	if (XWin* found = _Find(windowParams.transientFor); found != nullptr && found != &win)
 		parent = found->window;
-	fHints->Describe(window, windowSpec, parent);
+	fHints->Describe(window, windowParams, parent);
 	_SetSizeHints(win);
-	_SetTitle(win, windowSpec.title);
+	_SetTitle(win, windowParams.title);
 	return B_OK;
 }
 
@@ -419,7 +419,7 @@ X11Backend::_SetSizeHints(XWin& win)
 	hints->y = win.frame.top;
 	hints->width = win.frame.Width();
 	hints->height = win.frame.Height();
-	if (win.windowSpec.traits & kNotResizable) {
+	if (win.windowParams.traits & kNotResizable) {
 		hints->flags |= PMinSize | PMaxSize;
 		hints->min_width = hints->max_width = win.frame.Width();
 		hints->min_height = hints->max_height = win.frame.Height();
@@ -470,7 +470,7 @@ void
 X11Backend::SetTitle(WindowId id, const std::string& title)
 {
 	if (XWin* win = _Find(id); win != nullptr && !fLost) {
-		win->windowSpec.title = title;
+		win->windowParams.title = title;
 		_SetTitle(*win, title);
 	}
 }
@@ -498,7 +498,7 @@ X11Backend::Show(WindowId id)
 		return;
 	win->mapped = true;
 	XMapRaised(fDisplay, win->window);
-	if (win->windowSpec.kind == WindowKind::Popup) {
+	if (win->windowParams.kind == WindowKind::Popup) {
 		static uint64_t shown = 0;
 		win->shownSerial = ++shown;
 		_Grab(*win);
@@ -594,7 +594,7 @@ void
 X11Backend::_FocusChanged(XWin& win, const XFocusChangeEvent& focus)
 {
 	XWin* holder = _GrabHolder();
-	if (win.windowSpec.kind == WindowKind::Popup) {
+	if (win.windowParams.kind == WindowKind::Popup) {
 		// A popup has the keyboard only through its grab. The focus moving
 		// while it holds the grab (to a window the grab does not cover, as
 		// a Wayland one under XWayland), or the grab ending without its
@@ -646,7 +646,7 @@ X11Backend::_HandBackGrab(const XWin& closing)
 	// the newest popup still shown.
 	XWin* newest = nullptr;
 	for (auto& [id, other] : fWindows) {
-		if (&other != &closing && other.mapped && other.windowSpec.kind == WindowKind::Popup
+		if (&other != &closing && other.mapped && other.windowParams.kind == WindowKind::Popup
 			&& (newest == nullptr || other.shownSerial > newest->shownSerial))
 			newest = &other;
 	}
@@ -678,9 +678,9 @@ X11Backend::SetTransientFor(WindowId id, WindowId parentId)
 	XWin* win = _Find(id);
 	if (win == nullptr || fLost || id == parentId)
 		return;
-	win->windowSpec.transientFor = parentId;
+	win->windowParams.transientFor = parentId;
 	XWin* parent = _Find(parentId);
-	fHints->SetTransientFor(win->window, win->windowSpec.kind,
+	fHints->SetTransientFor(win->window, win->windowParams.kind,
 		parent != nullptr ? parent->window : None);
 }
 
@@ -691,8 +691,8 @@ X11Backend::SetTraits(WindowId id, uint32_t traits)
 	XWin* win = _Find(id);
 	if (win == nullptr || fLost)
 		return;
-	win->windowSpec.traits = traits;
-	fHints->SetTraits(win->window, win->windowSpec);
+	win->windowParams.traits = traits;
+	fHints->SetTraits(win->window, win->windowParams);
 	_SetSizeHints(*win);
 }
 
@@ -1026,7 +1026,7 @@ X11Backend::_Handle(XEvent& event)
 			}
 			break;
 		case MapNotify:
-			fHints->WindowMapped(win->window, win->windowSpec.kind);
+			fHints->WindowMapped(win->window, win->windowParams.kind);
 			break;
 		case FocusIn:
 		case FocusOut:

@@ -12,7 +12,7 @@
 // Thread contract: Spawn runs on the display server's thread (from the
 // hand-over at exit); Run is the whole of the serving process.
 
-#include "../ClipboardOffer.h"
+#include "../include/ClipboardOffer.h"
 
 namespace kserver {
 

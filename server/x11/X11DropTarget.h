@@ -29,7 +29,7 @@
 
 #include <SupportDefs.h>
 
-#include "../DisplayEvent.h"
+#include "../include/DisplayEvent.h"
 
 namespace kserver {
 

@@ -6,7 +6,7 @@
 
 #include <X11/Xlib.h>
 
-#include "../DisplayEvent.h"
+#include "../include/DisplayEvent.h"
 
 namespace kserver {
 

@@ -100,7 +100,7 @@ X11WindowHints::_SetIdentity(Window window)
 
 
 void
-X11WindowHints::Describe(Window window, const WindowSpec& windowSpec, Window transientFor)
+X11WindowHints::Describe(Window window, const WindowParams& windowParams, Window transientFor)
 {
 	// Only shown windows have a class: it is how scripts and tests find
 	// the program's windows.
@@ -112,22 +112,22 @@ X11WindowHints::Describe(Window window, const WindowSpec& windowSpec, Window tra
 
 	XWMHints hints = {};
 	hints.flags = InputHint | StateHint | WindowGroupHint;
-	hints.input = (windowSpec.traits & kAvoidFocus) ? False : True;
+	hints.input = (windowParams.traits & kAvoidFocus) ? False : True;
 	hints.initial_state = NormalState;
 	hints.window_group = fLeader;
 	XSetWMHints(fDisplay, window, &hints);
 
-	if (fStartupTime != CurrentTime && windowSpec.kind != WindowKind::Popup) {
+	if (fStartupTime != CurrentTime && windowParams.kind != WindowKind::Popup) {
 		// The launcher's time: the window manager gives the focus to a
 		// window the user asked for, not to one that pops up later.
 		long time = static_cast<long>(fStartupTime);
 		XChangeProperty(fDisplay, window, fAtoms.netWmUserTime, XA_CARDINAL, 32,
 			PropModeReplace, reinterpret_cast<unsigned char*>(&time), 1);
 	}
-	_SetType(window, windowSpec);
-	SetTransientFor(window, windowSpec.kind, transientFor);
-	_SetMotif(window, windowSpec);
-	if (windowSpec.kind != WindowKind::Popup)
+	_SetType(window, windowParams);
+	SetTransientFor(window, windowParams.kind, transientFor);
+	_SetMotif(window, windowParams);
+	if (windowParams.kind != WindowKind::Popup)
 		_SetIcon(window);
 }
 
@@ -145,17 +145,17 @@ X11WindowHints::SetTransientFor(Window window, WindowKind kind, Window parent)
 
 
 void
-X11WindowHints::SetTraits(Window window, const WindowSpec& windowSpec)
+X11WindowHints::SetTraits(Window window, const WindowParams& windowParams)
 {
-	_SetMotif(window, windowSpec);
+	_SetMotif(window, windowParams);
 }
 
 
 void
-X11WindowHints::_SetType(Window window, const WindowSpec& windowSpec)
+X11WindowHints::_SetType(Window window, const WindowParams& windowParams)
 {
 	Atom type = fAtoms.typeNormal;
-	switch (windowSpec.kind) {
+	switch (windowParams.kind) {
 		case WindowKind::Dialog:
 			type = fAtoms.typeDialog;
 			break;
@@ -170,7 +170,7 @@ X11WindowHints::_SetType(Window window, const WindowSpec& windowSpec)
 	}
 	XChangeProperty(fDisplay, window, fAtoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
 		reinterpret_cast<unsigned char*>(&type), 1);
-	if (windowSpec.kind == WindowKind::Dialog) {
+	if (windowParams.kind == WindowKind::Dialog) {
 		Atom modal = fAtoms.stateModal;
 		XChangeProperty(fDisplay, window, fAtoms.netWmState, XA_ATOM, 32, PropModeReplace,
 			reinterpret_cast<unsigned char*>(&modal), 1);
@@ -179,26 +179,26 @@ X11WindowHints::_SetType(Window window, const WindowSpec& windowSpec)
 
 
 void
-X11WindowHints::_SetMotif(Window window, const WindowSpec& windowSpec)
+X11WindowHints::_SetMotif(Window window, const WindowParams& windowParams)
 {
-	if (windowSpec.kind == WindowKind::Popup)
+	if (windowParams.kind == WindowKind::Popup)
 		return;
 	long functions = kMotifFuncResize | kMotifFuncMove | kMotifFuncMinimize | kMotifFuncMaximize
 		| kMotifFuncClose;
-	if (windowSpec.traits & kNotResizable)
+	if (windowParams.traits & kNotResizable)
 		functions &= ~(kMotifFuncResize | kMotifFuncMaximize);
-	if (windowSpec.traits & kNotMovable)
+	if (windowParams.traits & kNotMovable)
 		functions &= ~kMotifFuncMove;
-	if (windowSpec.traits & kNotMinimizable)
+	if (windowParams.traits & kNotMinimizable)
 		functions &= ~kMotifFuncMinimize;
-	if (windowSpec.traits & kNotZoomable)
+	if (windowParams.traits & kNotZoomable)
 		functions &= ~kMotifFuncMaximize;
-	if (windowSpec.traits & kNotClosable)
+	if (windowParams.traits & kNotClosable)
 		functions &= ~kMotifFuncClose;
 	// Window managers leave out the buttons of the functions left out;
 	// decorations are named only to have none.
 	long motif[5] = {kMotifFunctions, functions, 0, 0, 0};
-	if (windowSpec.traits & kNoBorder)
+	if (windowParams.traits & kNoBorder)
 		motif[0] |= kMotifDecorations;
 	XChangeProperty(fDisplay, window, fAtoms.motifWmHints, fAtoms.motifWmHints, 32,
 		PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);

@@ -22,7 +22,7 @@
 
 #include <X11/Xlib.h>
 
-#include "../WindowSpec.h"
+#include "../include/WindowParams.h"
 
 namespace kserver {
 
@@ -40,10 +40,10 @@ public:
 	void Close();
 
 	// Everything for a window created but not yet mapped; transientFor is
-	// the X window of windowSpec.transientFor, or None.
-	void Describe(Window window, const WindowSpec& windowSpec, Window transientFor);
+	// the X window of windowParams.transientFor, or None.
+	void Describe(Window window, const WindowParams& windowParams, Window transientFor);
 	void SetTransientFor(Window window, WindowKind kind, Window parent);
-	void SetTraits(Window window, const WindowSpec& windowSpec);
+	void SetTraits(Window window, const WindowParams& windowParams);
 	// A top-level window mapped: the start is complete.
 	void WindowMapped(Window window, WindowKind kind);
 	// Asks the window manager to activate target; current is the program's
@@ -89,8 +89,8 @@ private:
 	};
 
 	void _SetIdentity(Window window);
-	void _SetType(Window window, const WindowSpec& windowSpec);
-	void _SetMotif(Window window, const WindowSpec& windowSpec);
+	void _SetType(Window window, const WindowParams& windowParams);
+	void _SetMotif(Window window, const WindowParams& windowParams);
 	void _SetIcon(Window window);
 	void _SendStartupMessage(const std::string& message);
 

@@ -14,14 +14,13 @@
 #include <AppDefs.h>
 #include <Clipboard.h>
 #include <FilePanel.h>
+#include <InterfaceDefs.h>
 #include <LaunchSocketRequest.h>
 #include <MenuItem.h>
 #include <Message.h>
 #include <Roster.h>
 #include <Screen.h>
 #include <Window.h>
-
-#include <DisplayServer.h>
 
 #include "AboutSettings.h"
 #include "AppSignature.h"
@@ -77,7 +76,7 @@ HandOverStartup(const BMessage* message)
 	const char* startupId = nullptr;
 	if (message->FindString(BPrivate::LaunchSocketRequest::kStartupIdField, &startupId) != B_OK)
 		return false;
-	kserver::DisplayServer::Default().HandOverStartup(startupId);
+	hand_over_startup_id(startupId);
 	return true;
 }
 

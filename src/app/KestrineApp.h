@@ -5,8 +5,8 @@
 // open panel and the windows list, and decides when the program ends.
 //
 // Contract: every member function runs in the application thread, and the
-// members below are read and changed only there (a FileWindow reads
-// clipboardHasAttributes in its constructor, which runs there too). The
+// members below are read and changed only there (a FileWindow asks
+// ClipboardHasAttributes in its constructor, which runs there too). The
 // windows list reads openWindows inside WindowsList::Refresh, which the
 // application calls.
 //
@@ -20,12 +20,13 @@
 #include <Application.h>
 
 #include "AppMessages.h"
+#include "FileWindowHost.h"
 
 class BFilePanel;
 class FileWindow;
 class WindowsList;
 
-class KestrineApp : public BApplication {
+class KestrineApp : public BApplication, public FileWindowHost {
 public:
 	KestrineApp();
 	// Releases the registry's storage only: windows and panel are gone by
@@ -38,6 +39,8 @@ public:
 	void ReadyToRun() override;
 	void RefsReceived(BMessage* message) override;
 	void AboutRequested() override;
+
+	bool ClipboardHasAttributes() const override { return clipboardHasAttributes; }
 
 	// SIGTERM, SIGINT and SIGHUP end the program as its own quit does (no
 	// window asks, the clipboard is handed over or kept). Once, by main.

@@ -4,6 +4,7 @@
 #include "FileWindow.h"
 
 #include <AppDefs.h>
+#include <Application.h>
 #include <Entry.h>
 #include <InterfaceDefs.h>
 #include <ListView.h>
@@ -18,9 +19,9 @@
 #include <AttributeItem.h>
 #include <ErrorReason.h>
 #include <Exception.h>
-#include <KestrineApp.h>
 #include <NameText.h>
 
+#include "FileWindowHost.h"
 #include "LooperLock.h"
 
 namespace {
@@ -68,8 +69,8 @@ FileWindow::FileWindow(BRect frame, entry_ref* ref)
 	listFrame.bottom -= B_H_SCROLL_BAR_HEIGHT;
 	_BuildList(listFrame);
 
-	const auto* app = static_cast<KestrineApp*>(be_app);
-	pasteItem->SetEnabled(app != nullptr && app->clipboardHasAttributes);
+	const auto* host = dynamic_cast<const FileWindowHost*>(be_app);
+	pasteItem->SetEnabled(host != nullptr && host->ClipboardHasAttributes());
 
 	rowCount = 0;
 	textRow = kNoAttributes;

@@ -6,7 +6,7 @@ target_include_directories(e2e_drop_source PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(e2e_drop_source PUBLIC kserver)
 
 add_executable(e2e_drop_window ${CMAKE_CURRENT_LIST_DIR}/e2e_drop_window.cpp)
-target_link_libraries(e2e_drop_window PRIVATE kit_interface kit_storage)
+target_link_libraries(e2e_drop_window PRIVATE kit_interface kit_storage kserver_test_internals)
 
 kestrine_test(e2e_drop_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/e2e_drop_test.cpp
 	DEPS e2e_drop_source kestrine_test_tools LABELS e2e TIMEOUT 180)

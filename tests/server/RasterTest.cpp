@@ -109,7 +109,7 @@ TEST(PainterTest, NothingIsDrawnOutsideTheClip)
 	painter.StrokeLine(UnitPoint{0, 0}, UnitPoint{49, 49});
 	painter.FillTriangle(UnitPoint{0, 0}, UnitPoint{49, 0}, UnitPoint{0, 49});
 	painter.DrawString("clipped text", 12, UnitPoint{0, 15},
-		FontSpec{FontEngine::Default().FindFont("sans-serif"), 12});
+		FontChoice{FontEngine::Default().FindFont("sans-serif"), 12});
 	// Every pixel of the clip is drawn on (the text's edges are blended),
 	// every other one is untouched.
 	EXPECT_EQ(CountColor(frame, kWhite), 50 * 50 - 100 - 25);

@@ -71,9 +71,9 @@ TEST_F(ServerThreadTest, ClientsGetInjectedEventsWithClickCountsUntilDestroyed)
 	ASSERT_EQ(Server().InitCheck(), B_OK);
 	EXPECT_TRUE(Server().IsHeadless());
 	RecordingClient client;
-	WindowSpec windowSpec;
-	windowSpec.frame = UnitRect{10, 20, 109, 119};
-	WindowId window = Server().CreateWindow(windowSpec, &client);
+	WindowParams windowParams;
+	windowParams.frame = UnitRect{10, 20, 109, 119};
+	WindowId window = Server().CreateWindow(windowParams, &client);
 
 	DisplayEvent down;
 	down.type = EventType::MouseDown;
@@ -102,9 +102,9 @@ TEST_F(ServerThreadTest, ClientsGetInjectedEventsWithClickCountsUntilDestroyed)
 TEST_F(ServerThreadTest, PresentedPixelsReadBackAndComposeTheScreen)
 {
 	RecordingClient client;
-	WindowSpec windowSpec;
-	windowSpec.frame = UnitRect{100, 50, 139, 79};
-	WindowId window = Server().CreateWindow(windowSpec, &client);
+	WindowParams windowParams;
+	windowParams.frame = UnitRect{100, 50, 139, 79};
+	WindowId window = Server().CreateWindow(windowParams, &client);
 	FrameBuffer frame(40, 30, 0x00ff00);
 	Server().Present(window, frame, ClipRegion(frame.Bounds()));
 	// Only the dirty part of a later frame is taken.

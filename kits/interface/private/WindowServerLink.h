@@ -9,7 +9,7 @@
 // before the link goes away.
 
 #include <SupportDefs.h>
-#include <WindowSpec.h>
+#include <ServerDoor.h>
 
 class BMessage;
 class BWindow;

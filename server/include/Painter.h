@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ClipRegion.h"
-#include "FontEngine.h"
+#include "TextLayout.h"
 #include "FrameBuffer.h"
 #include "Geometry.h"
 
@@ -59,7 +59,7 @@ struct Color {
 	uint32_t Packed() const { return PackColor(red, green, blue); }
 };
 
-struct FontSpec {
+struct FontChoice {
 	int32_t font = -1;	// a FontEngine font
 	float size = 12;	// in units
 };
@@ -105,7 +105,7 @@ public:
 	// the clip; past the clip's right edge layout stops, and the run tells
 	// how much was consumed, so the caller can measure the rest if it needs
 	// the pen position.
-	TextRun DrawString(const char* text, size_t length, UnitPoint pen, const FontSpec& font);
+	TextRun DrawString(const char* text, size_t length, UnitPoint pen, const FontChoice& font);
 
 	// Device-pixel primitive, clipped.
 	void FillDeviceRect(const IntRect& rect, const Pattern& pattern);

@@ -28,23 +28,12 @@ enum WindowTrait : uint32_t {
 	kNoBorder = 0x40,
 };
 
-struct WindowSpec {
+struct WindowParams {
 	UnitRect frame;				// the content area, in screen units
 	std::string title;
 	WindowKind kind = WindowKind::Normal;
 	uint32_t traits = 0;
 	WindowId transientFor = 0;	// 0: none
-};
-
-// The receiver of a window's events.
-//
-// Thread contract: the server thread calls DisplayEventArrived, never
-// while the window is being destroyed (DisplayServer::DestroyWindow waits
-// out a delivery in progress). It must not block: post and return.
-class WindowClient {
-public:
-	virtual ~WindowClient() = default;
-	virtual void DisplayEventArrived(const DisplayEvent& event) = 0;
 };
 
 }	// namespace kserver

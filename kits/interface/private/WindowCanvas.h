@@ -7,9 +7,7 @@
 #include <cmath>
 #include <memory>
 
-#include <ClipRegion.h>
-#include <FrameBuffer.h>
-#include <Painter.h>
+#include <ServerDoor.h>
 
 #include "Window.h"
 
