@@ -65,7 +65,8 @@ void Inject(kserver::WindowId window, kserver::DisplayEvent event);
 // A press and release of the first button, in the window's coordinates.
 void ClickAt(kserver::WindowId window, BPoint where, uint32 modifiers = 0, int64 when = 0);
 void MoveTo(kserver::WindowId window, BPoint where);
-// bytes as the key's text or key byte; key as the hardware code.
+// bytes as the key's text or key byte; key as the kit's key code
+// (B_F10_KEY and so on), which every backend translates its own codes to.
 void PressKey(kserver::WindowId window, const char* bytes, uint32 modifiers = 0,
 	int32 key = 0);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <DisplayServer.h>
+#include <InterfaceDefs.h>
 #include <Message.h>
 #include <Window.h>
 
@@ -55,8 +56,8 @@ using kestrine_test::WaitForPopups;
 // The visible dialog window with that title, waiting for it; 0 if none.
 kserver::WindowId WaitForDialog(const char* title);
 
-// F10, as the display reports it.
+// F10, as every backend reports it: the kit's key code, not the display's.
 extern const char* const kF10Bytes;
-constexpr int32 kF10Key = 0x0b;
+constexpr int32 kF10Key = B_F10_KEY;
 
 }	// namespace controls_test
