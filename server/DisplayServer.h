@@ -12,8 +12,10 @@
 // - The server thread turns backend events into DisplayEvents and hands
 //   them to each window's WindowClient; it never blocks on a window.
 // - After DestroyWindow returns, the window's client is never called again.
-// - The test members (Inject*, Sync, Read*) work with every backend; with
-//   the headless one they are the only way in and out.
+// - The test members (SelectBackend, InjectEvent, ReadPixels, ReadScreen,
+//   Shutdown) work with every backend; with the headless one they are the
+//   only way in and out. This header is private to server/: tests reach it
+//   through kserver_test_internals, the kits never (they see the door).
 
 #include <atomic>
 #include <condition_variable>
