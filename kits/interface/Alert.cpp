@@ -9,11 +9,11 @@
 
 #include <AppDefs.h>
 #include <Application.h>
-#include <ServerDoor.h>
 #include <Button.h>
 #include <Font.h>
 #include <Invoker.h>
 #include <Message.h>
+#include <ServerDoor.h>
 
 #include "AlertIcon.h"
 #include "AlertView.h"

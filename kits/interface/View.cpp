@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include <ServerDoor.h>
 #include <Message.h>
+#include <ServerDoor.h>
 #include <Window.h>
 
 #include "WindowCanvas.h"

@@ -8,10 +8,10 @@
 #include <AppDefs.h>
 #include <Application.h>
 #include <Button.h>
-#include <ServerDoor.h>
-#include <Message.h>
 #include <MenuBar.h>
+#include <Message.h>
 #include <MessageQueue.h>
+#include <ServerDoor.h>
 #include <View.h>
 
 #include "MenuKey.h"

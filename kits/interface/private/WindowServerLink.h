@@ -8,8 +8,8 @@
 // a window. The window unregisters from the server in its destructor
 // before the link goes away.
 
-#include <SupportDefs.h>
 #include <ServerDoor.h>
+#include <SupportDefs.h>
 
 class BMessage;
 class BWindow;
