@@ -7,9 +7,9 @@
 # the Be way: #include <Message.h>. DEPS are seen by the library's users,
 # PRIVATE_DEPS only linked for them. Headers in the folder's private/ are
 # the library's own: on no user's include path, except through
-# NAME_test_internals, which only tests link. Position independent, with
-# initial-exec thread-locals: the windowing code is linked into a loadable
-# module.
+# NAME_test_internals, which only tests and benchmarks link. Position
+# independent, with initial-exec thread-locals: the windowing code is
+# linked into a loadable module.
 function(kestrine_library name)
 	cmake_parse_arguments(ARG "" "PUBLIC_INCLUDE" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
 	if(NOT ARG_SOURCES)
