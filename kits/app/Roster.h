@@ -7,6 +7,9 @@
 // no other descriptor inherited; a thread of ours waits for it to end, so
 // no zombie stays behind.
 
+#include <string>
+#include <vector>
+
 #include <SupportDefs.h>
 
 // How many instances of one signature run at a time; see
@@ -34,7 +37,23 @@ public:
 	// B_LAUNCH_FAILED_EXECUTABLE when it cannot be run; B_NO_MORE_THREADS.
 	status_t Launch(const char* mimeType, int argc, const char* const* args,
 		team_id* appTeam = nullptr) const;
+
+	// Not of the Be API: a start of the single-launch application signature
+	// hands its paths (absolute) and its startup identifier (null: none) to
+	// the instance running on display, as BApplication's constructor does,
+	// before anything of the display is loaded. B_OK: the instance took
+	// them; B_NAME_NOT_FOUND: none runs (the meeting place is free again,
+	// for this start's application object to take); anything else: none
+	// took them in time, or there is no usable place, and the start runs
+	// alone.
+	status_t HandOverLaunch(const char* signature, const std::vector<std::string>& paths,
+		const char* display, const char* startupId) const;
 };
+
+// Not of the Be API: the field of B_REFS_RECEIVED and B_SILENT_RELAUNCH that
+// carries the startup identifier (DESKTOP_STARTUP_ID) of a start forwarded
+// to this instance.
+inline constexpr char B_LAUNCH_STARTUP_ID_FIELD[] = "startup id";
 
 // Always valid; never deleted.
 extern const BRoster* be_roster;

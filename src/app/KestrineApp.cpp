@@ -15,7 +15,6 @@
 #include <Clipboard.h>
 #include <FilePanel.h>
 #include <InterfaceDefs.h>
-#include <LaunchSocketRequest.h>
 #include <MenuItem.h>
 #include <Message.h>
 #include <Roster.h>
@@ -74,7 +73,7 @@ bool
 HandOverStartup(const BMessage* message)
 {
 	const char* startupId = nullptr;
-	if (message->FindString(BPrivate::LaunchSocketRequest::kStartupIdField, &startupId) != B_OK)
+	if (message->FindString(B_LAUNCH_STARTUP_ID_FIELD, &startupId) != B_OK)
 		return false;
 	hand_over_startup_id(startupId);
 	return true;

@@ -2,13 +2,10 @@
 
 #include <cstdlib>
 
-#include <unistd.h>
-
 #include <EntryRef.h>
 #include <Errors.h>
-#include <LaunchSocket.h>
-#include <LaunchSocketRequest.h>
 #include <Path.h>
+#include <Roster.h>
 
 
 LaunchHandOver::LaunchHandOver(const char* program, const std::vector<const char*>& paths)
@@ -37,27 +34,13 @@ LaunchHandOver::LaunchHandOver(const char* program, const std::vector<const char
 LaunchHandOver::Outcome
 LaunchHandOver::Try(const char* signature, const char* display)
 {
-	std::vector<uint8> request;
-	bigtime_t deadline = system_time() + BPrivate::LaunchSocket::Timeout();
-	for (;;) {
-		BPrivate::LaunchSocket socket;
-		status_t status = socket.Claim(signature, display);
-		if (status == B_OK)
-			return Outcome::kRunHere;
-		if (status != B_ALREADY_RUNNING)
-			return Outcome::kRunAlone;
-
-		if (request.empty()
-			&& BPrivate::LaunchSocketRequest::Flatten(fPaths, &request, true,
-				getenv("DESKTOP_STARTUP_ID")) != B_OK)
-			return Outcome::kRunAlone;
-		status = socket.Forward(request.data(), request.size(), deadline);
-		if (status == B_OK)
-			return Outcome::kHandedOver;
-		// Refused or hung up on: the instance is quitting; once it has let
-		// go of the place this start takes it, or asks the one that did.
-		if (status != B_CANCELED || system_time() >= deadline)
-			return Outcome::kRunAlone;
-		usleep(2000);
-	}
+	// A roster of its own: be_roster would bring the launching of other
+	// programs into the executable.
+	status_t status = BRoster().HandOverLaunch(signature, fPaths, display,
+		getenv("DESKTOP_STARTUP_ID"));
+	if (status == B_OK)
+		return Outcome::kHandedOver;
+	if (status == B_NAME_NOT_FOUND)
+		return Outcome::kRunHere;
+	return Outcome::kRunAlone;
 }

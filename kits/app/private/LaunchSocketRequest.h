@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <Roster.h>
 #include <SupportDefs.h>
 
 class BMessage;
@@ -28,7 +29,7 @@ public:
 
 	// The request's and the application message's field for the startup
 	// identifier.
-	static constexpr const char* kStartupIdField = "startup id";
+	static constexpr const char* kStartupIdField = B_LAUNCH_STARTUP_ID_FIELD;
 	static constexpr size_t kMaxStartupId = 1024;
 
 	static status_t Flatten(const std::vector<std::string>& paths,
