@@ -7,8 +7,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include "headless/HeadlessBackend.h"
-#include "x11/X11Backend.h"
+#include "BackendFactory.h"
 
 namespace kserver {
 
@@ -249,7 +248,7 @@ DisplayServer::_Run()
 		pollfd fds[2] = {{fWakeFd, POLLIN, 0}, {-1, POLLIN, 0}};
 		if (!fBackendLost)
 			fds[1].fd = fBackend->PollDescriptor();
-		bigtime_t deadline = B_INFINITE_TIMEOUT;
+		bigtime_t deadline = fBackendLost ? B_INFINITE_TIMEOUT : fBackend->NextDeadline();
 		for (DeadlineSource* source : fDeadlineSources)
 			deadline = std::min(deadline, source->NextDeadline());
 		int timeout = -1;
@@ -262,6 +261,11 @@ DisplayServer::_Run()
 		// above drained them, so the socket alone tells of new ones.
 		if (poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout) < 0 && errno != EINTR)
 			break;
+		if (!fBackendLost) {
+			bigtime_t now = system_time();
+			if (fBackend->NextDeadline() <= now)
+				fBackend->CheckDeadlines(now);
+		}
 		if (!fDeadlineSources.empty()) {
 			bigtime_t now = system_time();
 			std::vector<DeadlineSource*> sources = fDeadlineSources;
@@ -304,8 +308,12 @@ DisplayServer::CreateWindow(const WindowSpec& windowSpec, WindowClient* client)
 	}
 	IntRect device = _DeviceFrame(windowSpec.frame);
 	_Enqueue([this, id, windowSpec, device] {
-		if (!fBackendLost)
-			fBackend->CreateWindow(id, windowSpec, device);
+		if (fBackendLost || fBackend->CreateWindow(id, windowSpec, device) != B_OK)
+			return;
+		// A popup lives while a menu is open and takes no drops.
+		if (DropTarget* drops = fBackend->Drops(); drops != nullptr
+			&& windowSpec.kind != WindowKind::Popup)
+			drops->AddWindow(id);
 	});
 	return id;
 }
@@ -323,8 +331,11 @@ DisplayServer::DestroyWindow(WindowId window)
 			fActive = 0;
 	}
 	_Enqueue([this, window] {
-		if (!fBackendLost)
-			fBackend->DestroyWindow(window);
+		if (fBackendLost)
+			return;
+		if (DropTarget* drops = fBackend->Drops())
+			drops->RemoveWindow(window);
+		fBackend->DestroyWindow(window);
 	});
 }
 
@@ -611,26 +622,36 @@ DisplayServer::RunOnServerThread(std::function<void()> work)
 }
 
 
-void*
-DisplayServer::NativeDisplay() const
+ClipboardAccess
+DisplayServer::Clipboard(ClipboardSelection selection)
 {
-	return fBackendLost ? nullptr : fBackend->NativeDisplay();
-}
-
-
-void
-DisplayServer::AddNativeEventFilter(NativeEventFilter* filter)
-{
-	if (!fBackendLost)
-		fBackend->AddNativeEventFilter(filter);
-}
-
-
-void
-DisplayServer::RemoveNativeEventFilter(NativeEventFilter* filter)
-{
-	if (!fBackendLost)
-		fBackend->RemoveNativeEventFilter(filter);
+	auto ask = [this, selection] {
+		ClipboardAccess access;
+		if (!fBackendLost)
+			access = fBackend->Clipboard(selection);
+		return access.transport != nullptr ? access : InProcessClipboard(selection);
+	};
+	if (IsServerThread())
+		return ask();
+	struct Answer {
+		std::mutex lock;
+		std::condition_variable done;
+		bool finished = false;
+		ClipboardAccess access;
+	};
+	auto answer = std::make_shared<Answer>();
+	if (!RunOnServerThread([ask, answer] {
+			ClipboardAccess access = ask();
+			std::lock_guard<std::mutex> lock(answer->lock);
+			answer->access = access;
+			answer->finished = true;
+			answer->done.notify_all();
+		}))
+		return InProcessClipboard(selection);
+	std::unique_lock<std::mutex> lock(answer->lock);
+	if (!answer->done.wait_for(lock, std::chrono::seconds(5), [&] { return answer->finished; }))
+		return InProcessClipboard(selection);
+	return answer->access;
 }
 
 

@@ -121,10 +121,11 @@ public:
 	// RunOnServerThread: any thread; work runs on the server thread, in
 	// order with the other requests (false once the server has stopped).
 	bool RunOnServerThread(std::function<void()> work);
-	// The rest: on the server thread only.
-	void* NativeDisplay() const;
-	void AddNativeEventFilter(NativeEventFilter* filter);
-	void RemoveNativeEventFilter(NativeEventFilter* filter);
+	// The transport of selection as the backend carries it, else (no such
+	// selection, or the connection lost) the in-process one; any thread,
+	// waiting (bounded) for the server thread.
+	ClipboardAccess Clipboard(ClipboardSelection selection);
+	// On the server thread only.
 	void AddDeadlineSource(DeadlineSource* source);
 	void RemoveDeadlineSource(DeadlineSource* source);
 	bool IsServerThread() const { return std::this_thread::get_id() == fThreadId; }
