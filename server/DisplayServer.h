@@ -162,6 +162,10 @@ private:
 
 	void _Start(BackendChoice choice);
 	void _Run();
+	// Sleeps until a request, an event or a deadline; false when the
+	// thread must stop.
+	bool _Sleep();
+	void _CheckDeadlines();
 	// wake false: the caller's next request wakes the thread (it must make
 	// one soon, as ScrollRect's caller presents what came into view).
 	bool _Enqueue(std::function<void()> request, bool wake = true);
@@ -169,6 +173,11 @@ private:
 	void _BlitPending(WindowId window);
 	void _PresentToBackend(WindowId window, const FrameBuffer& frame, const ClipRegion& dirty);
 	void _Wake();
+	// Changes the window's state under the lock; false when there is no
+	// such window.
+	bool _UpdateState(WindowId window, const std::function<void(Entry& entry)>& change);
+	// Queues a call of the backend, dropped once the connection is lost.
+	void _ToBackend(std::function<void(DisplayBackend& backend)> call);
 	IntRect _DeviceFrame(const UnitRect& frame) const;
 	void _Deliver(WindowId window, DisplayEvent event);
 	void _Raise(WindowId window);

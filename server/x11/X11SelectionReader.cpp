@@ -72,10 +72,24 @@ X11SelectionReader::_Answered(const XSelectionEvent& notify)
 {
 	if (fRead->incremental)
 		return;
-	if (notify.property == None) {
+	if (notify.property == None)
 		_Finish(B_NOT_ALLOWED);
-		return;
-	}
+	else
+		_Take();
+}
+
+
+void
+X11SelectionReader::_ChunkArrived(const XPropertyEvent& event)
+{
+	if (fRead->incremental && event.state == PropertyNewValue)
+		_Take();
+}
+
+
+void
+X11SelectionReader::_Take()
+{
 	bool isIncr = false;
 	bool more = false;
 	if (!_ReadProperty(&isIncr, &more))
@@ -84,23 +98,8 @@ X11SelectionReader::_Answered(const XSelectionEvent& notify)
 		// Deleting the INCR property (done by the read) starts the chunks.
 		fRead->incremental = true;
 		fRead->result.type = None;
-		fRead->stepDeadline = system_time() + ClipboardDeadlines::Get().step;
-		return;
 	}
-	_Finish(B_OK);
-}
-
-
-void
-X11SelectionReader::_ChunkArrived(const XPropertyEvent& event)
-{
-	if (!fRead->incremental || event.state != PropertyNewValue)
-		return;
-	bool isIncr = false;
-	bool more = false;
-	if (!_ReadProperty(&isIncr, &more))
-		return;
-	if (more) {
+	if (isIncr || more) {
 		fRead->stepDeadline = system_time() + ClipboardDeadlines::Get().step;
 		return;
 	}

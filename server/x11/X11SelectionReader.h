@@ -68,6 +68,8 @@ private:
 
 	void _Answered(const XSelectionEvent& notify);
 	void _ChunkArrived(const XPropertyEvent& event);
+	// Takes the property: the transfer goes on, or it ends here.
+	void _Take();
 	// Appends the property to the result; false when the read ended.
 	bool _ReadProperty(bool* isIncr, bool* more);
 	void _Finish(status_t status);
