@@ -51,7 +51,7 @@ struct PointerState {
 	uint32_t modifiers = 0;
 };
 
-// A display-wide service with timeouts (the clipboard transport), asked on
+// A display-wide service with timeouts beside the backend's own, asked on
 // the server thread after every round how long the thread may sleep.
 class DeadlineSource {
 public:
