@@ -609,6 +609,7 @@ ValueText::Parse(uint32 type, Form form, const char* text, std::string* bytes, B
 		bytes->assign(text);
 		if (!IsValidUtf8(reinterpret_cast<const uint8*>(bytes->data()), bytes->size())) {
 			*error = "not valid UTF-8 text";
+			bytes->clear();
 			return false;
 		}
 		bytes->push_back('\0');

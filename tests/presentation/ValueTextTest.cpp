@@ -120,7 +120,8 @@ const Case kCases[] = {
 		nullptr},
 
 	// The compound types.
-	{B_RGB_COLOR_TYPE, Form::Typed, "255, 128, 0, 255", "\xff\x80\x00\xff", nullptr, nullptr},
+	{B_RGB_COLOR_TYPE, Form::Typed, "255, 128, 0, 255", std::string("\xff\x80\x00\xff", 4),
+		nullptr, nullptr},
 	{B_RGB_COLOR_TYPE, Form::Typed, "1,2,3,4", "\x01\x02\x03\x04", nullptr, "1, 2, 3, 4"},
 	{B_RGB_COLOR_TYPE, Form::Typed, "256, 0, 0, 0", "", "must be from 0 to 255", nullptr},
 	{B_RGB_COLOR_TYPE, Form::Typed, "1, 2, 3", "", "must be red, green, blue, alpha", nullptr},
