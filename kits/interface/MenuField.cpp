@@ -1,5 +1,6 @@
 #include <MenuField.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <InterfaceDefs.h>
@@ -50,9 +51,6 @@ BMenuField::AttachedToWindow()
 	// messages then go on to the window.
 	for (int32 i = 0; BMenuItem* item = fMenu->ItemAt(i); i++)
 		item->SetTarget(this);
-	// The window's F10 stays with its own menu bar, if it has one.
-	if (Window()->KeyMenuBar() == fBar)
-		Window()->SetKeyMenuBar(nullptr);
 	_ShowMarked();
 }
 
@@ -76,6 +74,18 @@ BMenuField::Draw(BRect)
 	SetHighColor(focusShown ? ui_color(B_KEYBOARD_NAVIGATION_COLOR)
 		: ui_color(B_CONTROL_BORDER_COLOR));
 	StrokeRect(field);
+}
+
+
+void
+BMenuField::SetDivider(float position)
+{
+	fDivider = std::max(0.0f, position);
+	BRect bounds = Bounds();
+	fBar->MoveTo(fDivider + kFocusInset, kFocusInset);
+	fBar->ResizeTo(std::max(0.0f, bounds.right - kFocusInset - fBar->Frame().left),
+		fBar->Frame().Height());
+	Invalidate();
 }
 
 

@@ -4,7 +4,8 @@
 // title is the marked item of a radio-mode menu. A click on the title
 // opens the menu; choosing an item marks it and the title follows. With
 // the keyboard focus, Up and Down (also Home and End) mark the previous or
-// next enabled item at once, and Space opens the menu.
+// next enabled item at once, and Space opens the menu. Its bar is the
+// window's key menu bar (F10) when it is the window's first.
 //
 // Ownership: the field owns the menu, as its bar owns it. The items there
 // when the field joins a window report to the field, which passes each
@@ -36,6 +37,8 @@ public:
 	BMenu* Menu() const { return fMenu; }
 	BMenuBar* MenuBar() const { return fBar; }
 	const char* Label() const { return fLabel.String(); }
+	// Where the title starts, from the field's left edge.
+	void SetDivider(float position);
 	float Divider() const { return fDivider; }
 
 	// Marks item (one of the menu's) and shows it as the title.
