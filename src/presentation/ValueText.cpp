@@ -184,7 +184,7 @@ ParseInteger(const std::string& raw, uint32 size, bool isSigned, std::string* by
 		if (result.ec == std::errc::result_out_of_range)
 			return rangeError();
 		if (result.ec != std::errc() || result.ptr != text.c_str() + text.size()) {
-			*error = "not a hex number";
+			*error = "is not a hex number";
 			return false;
 		}
 		if (pattern > unsignedMax)
@@ -199,7 +199,7 @@ ParseInteger(const std::string& raw, uint32 size, bool isSigned, std::string* by
 			return rangeError();
 		if (text.empty() || result.ec != std::errc()
 			|| result.ptr != text.c_str() + text.size()) {
-			*error = "not a whole number";
+			*error = "is not a whole number";
 			return false;
 		}
 		if (value < signedMin || value > signedMax)
@@ -220,7 +220,7 @@ ParseInteger(const std::string& raw, uint32 size, bool isSigned, std::string* by
 			return rangeError();
 		if (text.empty() || result.ec != std::errc()
 			|| result.ptr != text.c_str() + text.size()) {
-			*error = "not a whole number";
+			*error = "is not a whole number";
 			return false;
 		}
 		if (pattern > unsignedMax)
@@ -248,13 +248,13 @@ ParseReal(const std::string& raw, T* value, BString* error)
 	T result = isFloat ? static_cast<T>(strtof(text.c_str(), &end))
 		: static_cast<T>(strtod(text.c_str(), &end));
 	if (text.empty() || end != text.c_str() + text.size()) {
-		*error = "not a number";
+		*error = "is not a number";
 		return false;
 	}
 	// Too large for the width; a value too small for it becomes 0 or a
 	// denormal, which is the nearest the type holds.
 	if (errno == ERANGE && std::isinf(result)) {
-		*error = isFloat ? "too large for a float" : "too large for a double";
+		*error = isFloat ? "is too large for a float" : "is too large for a double";
 		return false;
 	}
 	*value = result;
@@ -326,7 +326,7 @@ ParseChar(const std::string& text, std::string* bytes, BString* error)
 			return true;
 		}
 	}
-	*error = "not a C escape of one byte";
+	*error = "is not a C escape of one byte";
 	return false;
 }
 
@@ -591,7 +591,7 @@ ValueText::Parse(uint32 type, Form form, const char* text, std::string* bytes, B
 			return true;
 		}
 		if (!ParseHex(text, bytes)) {
-			*error = "not hex bytes (two hex digits each)";
+			*error = "is not hex bytes (two hex digits each)";
 			return false;
 		}
 		return true;
@@ -600,7 +600,7 @@ ValueText::Parse(uint32 type, Form form, const char* text, std::string* bytes, B
 	const Shape shape = ShapeOf(type);
 	if (shape.kind == Kind::Hex) {
 		if (!ParseHex(text, bytes)) {
-			*error = "not hex bytes (two hex digits each)";
+			*error = "is not hex bytes (two hex digits each)";
 			return false;
 		}
 		return true;
@@ -608,7 +608,7 @@ ValueText::Parse(uint32 type, Form form, const char* text, std::string* bytes, B
 	if (shape.kind == Kind::Text) {
 		bytes->assign(text);
 		if (!IsValidUtf8(reinterpret_cast<const uint8*>(bytes->data()), bytes->size())) {
-			*error = "not valid UTF-8 text";
+			*error = "is not valid UTF-8 text";
 			bytes->clear();
 			return false;
 		}
@@ -635,7 +635,7 @@ ValueText::Parse(uint32 type, Form form, const char* text, std::string* bytes, B
 		BString reason;
 		if (!ParseOne(shape, lines[i], bytes, &reason)) {
 			if (lines.size() > 1)
-				error->SetToFormat("line %zu: %s", i + 1, reason.String());
+				error->SetToFormat("on line %zu %s", i + 1, reason.String());
 			else
 				*error = reason;
 			bytes->clear();

@@ -25,8 +25,9 @@ public:
 	static bool Format(uint32 type, Form form, const uint8* data, uint32 size,
 		BString* text);
 
-	// The bytes that text stands for. False with a reason in error (for the
-	// line under the field) when it does not parse or does not fit.
+	// The bytes that text stands for. False with a reason in error when it
+	// does not parse or does not fit, worded to follow "The value "
+	// ("must be from 0 to 255", "on line 2 is not a number").
 	static bool Parse(uint32 type, Form form, const char* text, std::string* bytes,
 		BString* error);
 

@@ -116,6 +116,8 @@ public:
 	// The attribute editor: on row's record, or on a new attribute for
 	// nullptr. One at a time; a second request brings it forward.
 	void OpenAttributeEditor(const AttributeItem* row);
+	// The open editor, if any.
+	BMessenger Editor() const { return editor; }
 
 private:
 	void _BuildMenus(BMenu* bar);

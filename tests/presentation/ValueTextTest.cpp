@@ -59,9 +59,9 @@ const Case kCases[] = {
 	{B_INT32_TYPE, Form::Typed, "-2147483648", Bytes<int32>(INT32_MIN), nullptr, nullptr},
 	{B_INT32_TYPE, Form::Typed, "2147483648", "", "must be from -2147483648 to 2147483647",
 		nullptr},
-	{B_INT32_TYPE, Form::Typed, "forty-two", "", "not a whole number", nullptr},
-	{B_INT32_TYPE, Form::Typed, "4.2", "", "not a whole number", nullptr},
-	{B_INT32_TYPE, Form::Typed, "0xZZ", "", "not a hex number", nullptr},
+	{B_INT32_TYPE, Form::Typed, "forty-two", "", "is not a whole number", nullptr},
+	{B_INT32_TYPE, Form::Typed, "4.2", "", "is not a whole number", nullptr},
+	{B_INT32_TYPE, Form::Typed, "0xZZ", "", "is not a hex number", nullptr},
 	{B_INT32_TYPE, Form::Typed, "", "", "needs a value", nullptr},
 	{B_UINT32_TYPE, Form::Typed, "4294967295", Bytes<uint32>(UINT32_MAX), nullptr, nullptr},
 	{B_SSIZE_T_TYPE, Form::Typed, "-1", Bytes<int32>(-1), nullptr, nullptr},
@@ -86,10 +86,10 @@ const Case kCases[] = {
 	// Floats and doubles as C numbers, the shortest text that reads back.
 	{B_FLOAT_TYPE, Form::Typed, "1.5", Bytes(1.5f), nullptr, nullptr},
 	{B_FLOAT_TYPE, Form::Typed, "0.1", Bytes(0.1f), nullptr, nullptr},
-	{B_FLOAT_TYPE, Form::Typed, "1e39", "", "too large for a float", nullptr},
-	{B_FLOAT_TYPE, Form::Typed, "1.5x", "", "not a number", nullptr},
+	{B_FLOAT_TYPE, Form::Typed, "1e39", "", "is too large for a float", nullptr},
+	{B_FLOAT_TYPE, Form::Typed, "1.5x", "", "is not a number", nullptr},
 	{B_DOUBLE_TYPE, Form::Typed, "-2.5e-300", Bytes(-2.5e-300), nullptr, nullptr},
-	{B_DOUBLE_TYPE, Form::Typed, "1e309", "", "too large for a double", nullptr},
+	{B_DOUBLE_TYPE, Form::Typed, "1e309", "", "is too large for a double", nullptr},
 
 	// bool, char.
 	{B_BOOL_TYPE, Form::Typed, "true", std::string(1, '\1'), nullptr, nullptr},
@@ -106,8 +106,8 @@ const Case kCases[] = {
 		nullptr},
 	{B_CHAR_TYPE, Form::Typed, "\xc3\xa9", "",
 		"must be one byte (one ASCII character) or a C escape", nullptr},
-	{B_CHAR_TYPE, Form::Typed, "\\q", "", "not a C escape of one byte", nullptr},
-	{B_CHAR_TYPE, Form::Typed, "\\777", "", "not a C escape of one byte", nullptr},
+	{B_CHAR_TYPE, Form::Typed, "\\q", "", "is not a C escape of one byte", nullptr},
+	{B_CHAR_TYPE, Form::Typed, "\\777", "", "is not a C escape of one byte", nullptr},
 
 	// Strings and MIME types: UTF-8 and the one trailing NUL.
 	{B_STRING_TYPE, Form::Typed, "h\xc3\xa9llo", std::string("h\xc3\xa9llo\0", 7), nullptr,
@@ -115,7 +115,7 @@ const Case kCases[] = {
 	{B_STRING_TYPE, Form::Typed, "", std::string(1, '\0'), nullptr, nullptr},
 	{B_STRING_TYPE, Form::Typed, "two\nlines", std::string("two\nlines\0", 10), nullptr,
 		nullptr},
-	{B_STRING_TYPE, Form::Typed, "bad \xff", "", "not valid UTF-8 text", nullptr},
+	{B_STRING_TYPE, Form::Typed, "bad \xff", "", "is not valid UTF-8 text", nullptr},
 	{B_MIME_TYPE, Form::Typed, "text/plain", std::string("text/plain\0", 11), nullptr,
 		nullptr},
 
@@ -129,22 +129,22 @@ const Case kCases[] = {
 	{B_POINT_TYPE, Form::Typed, "1.5", "", "must be x, y", nullptr},
 	{B_RECT_TYPE, Form::Typed, "0, 0, 99.5, 49", Bytes(0.0f, 0.0f, 99.5f, 49.0f), nullptr,
 		nullptr},
-	{B_RECT_TYPE, Form::Typed, "0, 0, a, 49", "", "not a number", nullptr},
+	{B_RECT_TYPE, Form::Typed, "0, 0, a, 49", "", "is not a number", nullptr},
 
 	// Several values of a fixed-size type: one a line.
 	{B_INT16_TYPE, Form::Typed, "1\n-2\n3", Bytes<int16>(1) + Bytes<int16>(-2) + Bytes<int16>(3), nullptr, nullptr},
 	{B_INT16_TYPE, Form::Typed, "1\n2\n", Bytes<int16>(1) + Bytes<int16>(2), nullptr, "1\n2"},
-	{B_INT16_TYPE, Form::Typed, "1\n99999", "", "line 2: must be from -32768 to 32767",
+	{B_INT16_TYPE, Form::Typed, "1\n99999", "", "on line 2 must be from -32768 to 32767",
 		nullptr},
-	{B_INT16_TYPE, Form::Typed, "1\n\n3", "", "line 2: not a whole number", nullptr},
+	{B_INT16_TYPE, Form::Typed, "1\n\n3", "", "on line 2 is not a whole number", nullptr},
 	{B_POINT_TYPE, Form::Typed, "1, 2\n3, 4", Bytes(1.0f, 2.0f, 3.0f, 4.0f), nullptr, nullptr},
 
 	// Raw data, types not handled and unknown codes: hex bytes.
 	{B_RAW_TYPE, Form::Typed, "de ad BE EF", "\xde\xad\xbe\xef", nullptr, "DE AD BE EF"},
 	{B_RAW_TYPE, Form::Typed, "0xdeadbeef", "\xde\xad\xbe\xef", nullptr, "DE AD BE EF"},
 	{B_RAW_TYPE, Form::Typed, "", "", nullptr, nullptr},
-	{B_RAW_TYPE, Form::Typed, "abc", "", "not hex bytes (two hex digits each)", nullptr},
-	{B_RAW_TYPE, Form::Typed, "a b", "", "not hex bytes (two hex digits each)", nullptr},
+	{B_RAW_TYPE, Form::Typed, "abc", "", "is not hex bytes (two hex digits each)", nullptr},
+	{B_RAW_TYPE, Form::Typed, "a b", "", "is not hex bytes (two hex digits each)", nullptr},
 	{B_MESSAGE_TYPE, Form::Typed, "00 01", std::string("\0\1", 2), nullptr, nullptr},
 	{0x12345678, Form::Typed, "7f", "\x7f", nullptr, "7F"},
 
@@ -152,7 +152,7 @@ const Case kCases[] = {
 	{B_RAW_TYPE, Form::Plain, "some text", "some text", nullptr, nullptr},
 	{B_RAW_TYPE, Form::Plain, "", "", nullptr, nullptr},
 	{B_RAW_TYPE, Form::Plain, "0x00 ff", std::string("\0\xff", 2), nullptr, "0x00 FF"},
-	{B_RAW_TYPE, Form::Plain, "0xg0", "", "not hex bytes (two hex digits each)", nullptr},
+	{B_RAW_TYPE, Form::Plain, "0xg0", "", "is not hex bytes (two hex digits each)", nullptr},
 	// Text that would read as hex is shown as hex, so it reads back.
 	{B_RAW_TYPE, Form::Plain, "0x41", "A", nullptr, "A"},
 };
