@@ -86,6 +86,7 @@ Type(AttributeEditor* editor, const std::string& text)
 }
 
 
+// A key that leaves the editor open: handled once this returns.
 void
 Press(AttributeEditor* editor, const char* bytes, uint32 modifiers = 0)
 {
@@ -190,7 +191,7 @@ TEST_F(AttributeEditorTest, NewAttributeFromTheKeyboardWritesAStringAndAddsItsRo
 	Press(editor, "\t");
 	EXPECT_EQ(StateOf(editor).focus, "value");
 	Type(editor, "h\xc3\xa9llo");
-	Press(editor, "\n");
+	KeyDown(editor, "\n");
 	ASSERT_TRUE(EditorGone());
 	window.Settle();
 
@@ -241,7 +242,7 @@ TEST_F(AttributeEditorTest, AValueThatDoesNotParseWritesNothingAndAGoodOneReplac
 
 	Press(editor, "a", B_COMMAND_KEY);
 	Type(editor, "42");
-	Press(editor, "\n");
+	KeyDown(editor, "\n");
 	ASSERT_TRUE(EditorGone());
 	window.Settle();
 	EXPECT_EQ(TypedAttrs(path), (std::map<std::string, Typed>{{"count", Int32(42)},
@@ -273,7 +274,7 @@ TEST_F(AttributeEditorTest, RenameWritesTheNewNameRemovesTheOldAndKeepsTheRowsPl
 	Press(editor, "\t", B_SHIFT_KEY);
 	ASSERT_EQ(StateOf(editor).focus, "name");
 	Type(editor, "renamed");
-	Press(editor, "\n");
+	KeyDown(editor, "\n");
 	ASSERT_TRUE(EditorGone());
 	window.Settle();
 
@@ -308,7 +309,7 @@ TEST_F(AttributeEditorTest, ANameTheNodeHoldsIsReplacedOnlyAfterTheQuestion)
 	Sync(editor);
 	EXPECT_EQ(StateOf(editor).focus, "name");
 	EXPECT_EQ(TypedAttrs(path).at("late"), Int32(3));
-	Press(editor, "\x1b");
+	KeyDown(editor, "\x1b");
 	ASSERT_TRUE(EditorGone());
 
 	// A rename onto a row's name: Continue replaces it, and the edited row
@@ -365,7 +366,7 @@ TEST_F(AttributeEditorTest, ARefusedWriteShowsTheReasonAndChangesNothing)
 	EXPECT_EQ(window.Rows(), (std::vector<std::string>{"a"}));
 
 	// Cancel changes nothing either.
-	Press(editor, "\x1b");
+	KeyDown(editor, "\x1b");
 	ASSERT_TRUE(EditorGone());
 	EXPECT_EQ(TypedAttrs(path).size(), 1u);
 }
@@ -425,7 +426,7 @@ TEST_F(AttributeEditorTest, SaveFindsEveryProblemFirstAndShowsItUnderItsField)
 	editor->ValueField()->SetText("plain words");
 	editor->Unlock();
 	ChooseType(editor, "plain xattr");
-	Press(editor, "\n");
+	KeyDown(editor, "\n");
 	ASSERT_TRUE(EditorGone());
 	window.Settle();
 	EXPECT_TRUE(HasXattr(path, "user.comment"));
@@ -448,7 +449,7 @@ TEST_F(AttributeEditorTest, SeveralValuesAreLinesAndShiftReturnStartsOne)
 	Press(editor, "\n", B_SHIFT_KEY);
 	Type(editor, "-2");
 	EXPECT_EQ(StateOf(editor).value, "1\n-2");
-	Press(editor, "\n");
+	KeyDown(editor, "\n");
 	ASSERT_TRUE(EditorGone());
 	int16 values[2] = {1, -2};
 	EXPECT_EQ(TypedAttrs(path).at("pair"),
@@ -484,7 +485,7 @@ TEST_F(AttributeEditorTest, EditIsEnabledForExactlyOneAttributeRow)
 	window.Choose(kEditMenu, kNewItem);
 	AttributeEditor* editor = WaitForEditor();
 	ASSERT_NE(editor, nullptr);
-	Press(editor, "\x1b");
+	KeyDown(editor, "\x1b");
 	ASSERT_TRUE(EditorGone());
 }
 
@@ -510,7 +511,7 @@ TEST_F(AttributeEditorTest, TheInspectorsEditOpensTheEditorAndTheInspectorFollow
 	ASSERT_NE(editor, nullptr);
 	EXPECT_EQ(StateOf(editor).value, "7");
 	Type(editor, "99");
-	Press(editor, "\n");
+	KeyDown(editor, "\n");
 	ASSERT_TRUE(EditorGone());
 	window.Settle();
 
