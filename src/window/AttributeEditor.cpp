@@ -1,6 +1,7 @@
 #include "AttributeEditor.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <Alert.h>
 #include <AppDefs.h>
@@ -274,6 +275,23 @@ AttributeEditor::_ValueBytes(uint32 type, bool plain, std::string* bytes)
 
 
 bool
+AttributeEditor::_NodeHoldsOriginal(const BNode& node) const
+{
+	attr_info info = {};
+	if (node.GetAttrInfo(fOriginal.name.String(), &info) != B_OK || info.type != fOriginal.type
+		|| info.size != static_cast<off_t>(fOriginal.size))
+		return false;
+	if (fOriginal.size == 0)
+		return true;
+	std::string bytes(fOriginal.size, '\0');
+	const ssize_t read = node.ReadAttr(fOriginal.name.String(), 0, 0, bytes.data(),
+		bytes.size());
+	return read == static_cast<ssize_t>(bytes.size())
+		&& memcmp(bytes.data(), fOriginal.data, fOriginal.size) == 0;
+}
+
+
+bool
 AttributeEditor::Save()
 {
 	_ClearNotes();
@@ -322,6 +340,13 @@ AttributeEditor::Save()
 		return false;
 	}
 	const bool renamed = fEditing && name != fOriginal.name;
+	// A rename removes the old name: only while it holds what the dialog
+	// opened with, or a newer value would go with it.
+	if (renamed && !_NodeHoldsOriginal(node)) {
+		_Problem(fNameNote, fName, "The attribute changed on the node since it was read: "
+			"refresh the list first.");
+		return false;
+	}
 	if (!fEditing || renamed) {
 		// A node that cannot tell is taken to hold the name, as Paste does.
 		attr_info info = {};

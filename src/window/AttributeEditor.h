@@ -12,6 +12,9 @@
 // nothing changed. After a write the dialog tells its owner
 // (MsgAttributeSaved) and closes.
 //
+// Only a record that was read whole is edited (the owner sees to it), and a
+// rename only while the node still holds the value the dialog opened with.
+//
 // Contract: built in the owner's thread, then shown; everything else runs
 // in its own thread under its lock, including the node access and the
 // alerts. It reaches the owner only by message, and the owner closes it
@@ -31,6 +34,7 @@ class BButton;
 class BMenu;
 class BMenuField;
 class BMenuItem;
+class BNode;
 class BTextControl;
 class BTextView;
 class NoteView;
@@ -67,6 +71,7 @@ private:
 	// The bytes of the value, or false with the problem shown.
 	bool _ValueBytes(uint32 type, bool plain, std::string* bytes);
 	void _ShowError(const BString& text);
+	bool _NodeHoldsOriginal(const BNode& node) const;
 
 	entry_ref fNode;
 	BMessenger fOwner;

@@ -10,7 +10,9 @@
 #include <Message.h>
 
 #include <AttributeItem.h>
+#include <ErrorReason.h>
 #include <Exception.h>
+#include <NameText.h>
 
 #include "AttributeEditor.h"
 
@@ -54,6 +56,13 @@ FileWindow::OpenAttributeEditor(const AttributeItem* row)
 {
 	if (editor.IsValid()) {
 		editor.SendMessage(MsgInspectorActivate);
+		return;
+	}
+	// Without its value the dialog could only write a guess over it.
+	if (row != nullptr && row->Record()->readStatus != ReadNoError) {
+		ShowErrorMessage(ErrorReason::Explained("The attribute could not be read, so it "
+			"cannot be edited.", NameText::Escaped(row->Record()->name),
+			row->Record()->readFailure));
 		return;
 	}
 	auto* dialog = new AttributeEditor(Frame(), nodeRef, row != nullptr ? row->Record() : nullptr,

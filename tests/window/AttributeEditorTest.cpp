@@ -524,3 +524,43 @@ TEST_F(AttributeEditorTest, TheInspectorsEditOpensTheEditorAndTheInspectorFollow
 	}));
 	EXPECT_EQ(TypedAttrs(path).at("count"), Int32(99));
 }
+
+
+TEST_F(AttributeEditorTest, NeitherAnUnreadValueNorANewerOneIsWrittenOver)
+{
+	std::string path = fDir.MakeFile("node");
+	// Too short for its type code: listed, but its value cannot be read.
+	ASSERT_TRUE(SetXattr(path, "user.haiku.broken", "ab"));
+	ASSERT_TRUE(SetTyped(path, "count", B_INT32_TYPE, Int32Bytes(7)));
+	OpenWindow window(path);
+	ASSERT_EQ(window.Rows(), (std::vector<std::string>{"broken", "count"}));
+
+	window.ClickRow(0);
+	window.Shortcut('e');
+	AlertSeen seen;
+	ASSERT_TRUE(Answer("Error", 0, &seen));
+	EXPECT_EQ(seen.text, Why("The attribute could not be read, so it cannot be edited.",
+		"broken", "the stored value is malformed"));
+	window.Settle();
+	EXPECT_EQ(FindEditor(), nullptr);
+
+	// Another program changes count while the editor is open: renaming
+	// it would remove the newer value, so nothing is written.
+	window.ClickRow(1);
+	window.Shortcut('e');
+	AttributeEditor* editor = WaitForEditor();
+	ASSERT_NE(editor, nullptr);
+	ASSERT_TRUE(SetTyped(path, "count", B_INT32_TYPE, Int32Bytes(8)));
+	Press(editor, "\t", B_SHIFT_KEY);
+	Press(editor, "\t", B_SHIFT_KEY);
+	Type(editor, "renamed");
+	Press(editor, "\n");
+	EditorState state = StateOf(editor);
+	EXPECT_EQ(state.nameNote,
+		"The attribute changed on the node since it was read: refresh the list first.");
+	EXPECT_EQ(state.focus, "name");
+	EXPECT_EQ(TypedAttrs(path).at("count"), Int32(8));
+	EXPECT_EQ(TypedAttrs(path).count("renamed"), 0u);
+	KeyDown(editor, "\x1b");
+	ASSERT_TRUE(EditorGone());
+}
