@@ -86,12 +86,14 @@ Type(AttributeEditor* editor, const std::string& text)
 }
 
 
-// A key that leaves the editor open: handled once this returns.
+// A key that leaves the editor open: handled once this returns, with
+// what it set off (Return invokes Save, whose message comes after).
 void
 Press(AttributeEditor* editor, const char* bytes, uint32 modifiers = 0)
 {
 	KeyDown(editor, bytes, modifiers);
-	Sync(editor);
+	for (int hop = 0; hop < 3; hop++)
+		Sync(editor);
 }
 
 
@@ -141,10 +143,11 @@ ChooseType(AttributeEditor* editor, const std::string& label)
 			target = i;
 	}
 	int32 at = menu->FindMarkedIndex();
+	const int32 count = menu->CountItems();
 	editor->Unlock();
 	ASSERT_GE(target, 0) << label;
 	Press(editor, target < at ? "\x01" : "\x04");	// Home or End
-	at = target < at ? 0 : menu->CountItems() - 1;
+	at = target < at ? 0 : count - 1;
 	for (; at < target; at++)
 		KeyDown(editor, "\x1f");	// Down
 	for (; at > target; at--)
