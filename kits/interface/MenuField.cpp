@@ -13,8 +13,10 @@
 namespace {
 
 const float kLabelGap = 5;
-// Room around the title for the focus mark.
+// Room around the title for the focus mark, and on its right for the
+// mark that says it pops up.
 const float kFocusInset = 2;
+const float kArrowRoom = 14;
 
 }	// namespace
 
@@ -32,7 +34,8 @@ BMenuField::BMenuField(BRect frame, const char* name, const char* label, BMenu* 
 	fMenu->SetRadioMode(true);
 
 	BRect bounds = Bounds();
-	BRect barFrame(fDivider + kFocusInset, kFocusInset, bounds.right - kFocusInset,
+	BRect barFrame(fDivider + kFocusInset, kFocusInset,
+		std::max(fDivider + kFocusInset, bounds.right - kFocusInset - kArrowRoom),
 		bounds.bottom - kFocusInset);
 	fBar = new BMenuBar(barFrame, "_menu_bar_", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
 		B_ITEMS_IN_ROW, false);
@@ -70,6 +73,14 @@ BMenuField::Draw(BRect)
 		SetDrawingMode(B_OP_COPY);
 	}
 	BRect field(fDivider, bounds.top, bounds.right, bounds.bottom);
+	SetHighColor(ui_color(B_MENU_BACKGROUND_COLOR));
+	FillRect(BRect(field.right - kArrowRoom - kFocusInset + 1, field.top + kFocusInset,
+		field.right - kFocusInset, field.bottom - kFocusInset));
+	const float middle = std::floor((field.top + field.bottom) / 2);
+	const float arrowLeft = field.right - kArrowRoom + 1;
+	SetHighColor(ui_color(B_CONTROL_TEXT_COLOR));
+	FillTriangle(BPoint(arrowLeft, middle - 2), BPoint(arrowLeft + 6, middle - 2),
+		BPoint(arrowLeft + 3, middle + 1));
 	const bool focusShown = IsFocus() && Window() != nullptr && Window()->IsActive();
 	SetHighColor(focusShown ? ui_color(B_KEYBOARD_NAVIGATION_COLOR)
 		: ui_color(B_CONTROL_BORDER_COLOR));
@@ -83,8 +94,8 @@ BMenuField::SetDivider(float position)
 	fDivider = std::max(0.0f, position);
 	BRect bounds = Bounds();
 	fBar->MoveTo(fDivider + kFocusInset, kFocusInset);
-	fBar->ResizeTo(std::max(0.0f, bounds.right - kFocusInset - fBar->Frame().left),
-		fBar->Frame().Height());
+	fBar->ResizeTo(std::max(0.0f, bounds.right - kFocusInset - kArrowRoom
+		- fBar->Frame().left), fBar->Frame().Height());
 	Invalidate();
 }
 
@@ -148,6 +159,16 @@ BMenuField::KeyDown(const char* bytes, int32 numBytes)
 			return;
 		}
 	}
+}
+
+
+void
+BMenuField::MouseDown(BPoint where)
+{
+	// The label and the arrow open the menu as the title does.
+	MakeFocus(true);
+	if (!fBar->Frame().Contains(where))
+		fBar->StartMenuBar(0, true, true);
 }
 
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // A labelled pop-up choice: the label, then a one-title menu bar whose
-// title is the marked item of a radio-mode menu. A click on the title
-// opens the menu; choosing an item marks it and the title follows. With
+// title is the marked item of a radio-mode menu. A click on the title,
+// the label or the arrow opens the menu; choosing an item marks it and the title follows. With
 // the keyboard focus, Up and Down (also Home and End) mark the previous or
 // next enabled item at once, and Space opens the menu. Its bar is the
 // window's key menu bar (F10) when it is the window's first.
@@ -31,6 +31,7 @@ public:
 	void AttachedToWindow() override;
 	void Draw(BRect updateRect) override;
 	void KeyDown(const char* bytes, int32 numBytes) override;
+	void MouseDown(BPoint where) override;
 	void MakeFocus(bool focus = true) override;
 	void MessageReceived(BMessage* message) override;
 

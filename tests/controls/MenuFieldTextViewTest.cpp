@@ -196,3 +196,23 @@ TEST_F(MenuFieldTextViewTest, TextOfSeveralLinesByKeysAndTheClipboard)
 	Key("x", B_COMMAND_KEY);	// nothing selected: nothing cut
 	EXPECT_EQ(Text(), "x\ny");
 }
+
+
+TEST_F(MenuFieldTextViewTest, AClickOnTheArrowOpensTheMenuToo)
+{
+	fWindow->Lock();
+	BRect field = fField->Frame();
+	fWindow->Unlock();
+	ClickAt(fWindow->ServerWindow(), BPoint(field.right - 5, (field.top + field.bottom) / 2), 0,
+		1000000);
+	std::vector<kserver::WindowId> popups = WaitForPopups(1);
+	ASSERT_EQ(popups.size(), 1u);
+	Sync(fWindow);
+	fWindow->Lock();
+	EXPECT_EQ(fWindow->CurrentFocus(), fField);
+	EXPECT_TRUE(fField->MenuBar()->IsTracking());
+	fWindow->Unlock();
+	PressKey(popups[0], "\x1b");
+	EXPECT_TRUE(WaitForPopups(0).empty());
+	EXPECT_EQ(Marked(), 1);
+}
