@@ -26,6 +26,9 @@ const char* const kPrivateType = "application/x-kestrine-attribute";
 // Where the menu bar's "Edit" is, in the window at scale 1.
 const int kEditX = 67;
 const int kEditY = 9;
+// Its items.
+const int kCut = 0;
+const int kPaste = 2;
 
 
 class WaylandEndToEndTest : public SwayProgramTest {
@@ -86,6 +89,23 @@ class ScaledOutputTest : public SwayProgramTest {
 protected:
 	ScaledOutputTest() : SwayProgramTest(2) {}
 };
+
+
+// Whether the Edit menu's item at index shows enabled: its label is drawn
+// dark; a disabled one is grey. The items are 20 pixels high at scale 1.
+bool
+ItemShownEnabled(const kserver::FrameBuffer& menu, int index)
+{
+	for (int32_t y = 20 * index + 2; y < 20 * index + 18 && y < menu.Height(); y++) {
+		for (int32_t x = 4; x < menu.Width() / 2; x++) {
+			uint32_t pixel = menu.PixelAt(x, y);
+			if (((pixel >> 16) & 0xff) < 0x50 && ((pixel >> 8) & 0xff) < 0x50
+					&& (pixel & 0xff) < 0x50)
+				return true;
+		}
+	}
+	return false;
+}
 
 
 // Each pixel as a 2x2 block, as the compositor shows an X window on an
@@ -203,15 +223,20 @@ TEST_F(WaylandEndToEndTest, TheClipboardCrossesToWaylandClientsBothWays)
 	SwayView targetView;
 	ASSERT_TRUE(Open(second, target, &targetView));
 	EXPECT_EQ(second.Wait(20000), 0);
-	kserver::FrameBuffer enabled;
-	ASSERT_TRUE(EditMenuImage(targetView, &enabled));
+	// Paste is on for the program's own clipboard; Cut is off, with
+	// nothing selected.
+	auto pasteShown = [&](bool on) {
+		return WaitUntil([&] {
+			kserver::FrameBuffer menu;
+			return EditMenuImage(targetView, &menu) && ItemShownEnabled(menu, kPaste) == on
+				&& !ItemShownEnabled(menu, kCut);
+		});
+	};
+	EXPECT_TRUE(pasteShown(true));
 
 	// Text from a Wayland client: Paste is off, and Ctrl+V does nothing.
 	ASSERT_EQ(Run("printf 'plain words' | wl-copy >/dev/null 2>&1"), 0);
-	EXPECT_TRUE(WaitUntil([&] {
-		kserver::FrameBuffer now;
-		return EditMenuImage(targetView, &now) && CountDifferentPixels(now, enabled) > 0;
-	}));
+	EXPECT_TRUE(pasteShown(false));
 	ASSERT_TRUE(Key("ctrl+v"));
 	ASSERT_TRUE(Settle());
 	EXPECT_TRUE(TypedAttributes(target).empty());
@@ -219,10 +244,7 @@ TEST_F(WaylandEndToEndTest, TheClipboardCrossesToWaylandClientsBothWays)
 	// The private type from a Wayland client pastes.
 	ASSERT_EQ(Run(std::string("wl-copy --type ") + kPrivateType + " < " + saved
 		+ " >/dev/null 2>&1"), 0);
-	EXPECT_TRUE(WaitUntil([&] {
-		kserver::FrameBuffer now;
-		return EditMenuImage(targetView, &now) && CountDifferentPixels(now, enabled) == 0;
-	}));
+	EXPECT_TRUE(pasteShown(true));
 	ASSERT_TRUE(Key("ctrl+v"));
 	EXPECT_TRUE(WaitUntil([&] { return TypedAttributes(target).count("beta") == 1; }));
 	EXPECT_EQ(TypedAttributes(target), (std::map<std::string, TypedValue>{
