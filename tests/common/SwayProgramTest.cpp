@@ -19,7 +19,7 @@ namespace {
 
 // The user sway and the program run as when the test runs as root.
 const char* const kUser = "kestrine-sway";
-const char* const kTools = "sway Xwayland swaymsg grim wl-copy wl-paste xdotool xhost xrdb"
+const char* const kTools = "sway Xwayland swaymsg grim wl-copy wl-paste xdotool xhost xrdb xmodmap"
 	" import getfattr python3 setpriv";
 
 

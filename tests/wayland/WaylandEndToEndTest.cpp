@@ -151,6 +151,12 @@ TEST_F(WaylandEndToEndTest, TheWindowDrawsAndItsMenusOpenByF10AndByAClick)
 	EXPECT_TRUE(WaitUntil([&] { return MappedProgramWindows() == windows + 1; }));
 	ASSERT_TRUE(Key("Escape"));
 	EXPECT_TRUE(WaitUntil([&] { return MappedProgramWindows() == windows; }));
+	// XWayland had the virtual keyboard's keymap: F10 came on the key where
+	// F1 is (evdev 59, X key code 67), never on F10's own.
+	std::string keymap;
+	ASSERT_EQ(Run("xmodmap -pke", &keymap), 0);
+	EXPECT_NE(keymap.find("keycode  67 = F10"), std::string::npos) << keymap;
+	EXPECT_EQ(keymap.find("keycode  76 = F10"), std::string::npos) << keymap;
 
 	ASSERT_TRUE(Click(view.x + kEditX, view.y + kEditY));
 	EXPECT_TRUE(WaitUntil([&] { return MappedProgramWindows() == windows + 1; }));
