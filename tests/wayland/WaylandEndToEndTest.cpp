@@ -17,6 +17,9 @@
 #include "Wait.h"
 #include "XvfbProgramTest.h"
 
+// Last: Xlib's macros clash with names in the headers above.
+#include "StartupListener.h"
+
 using namespace kestrine_test;
 
 namespace {
@@ -272,10 +275,18 @@ TEST_F(WaylandEndToEndTest, ASecondStartBringsTheWindowUp)
 	ASSERT_TRUE(Click(native.x + 5, native.y + native.height - 5));
 	ASSERT_TRUE(WaitUntil([&] { return IsFocused("Native"); }));
 
+	// Started by a Wayland launcher: its activation token is the start's
+	// identifier, which the running instance completes once the window is
+	// up, as a launcher sees on the display.
+	StartupListener launcher(XDisplay());
+	ASSERT_TRUE(launcher.IsOpen());
 	Subprocess second;
-	ASSERT_EQ(Start(second, {node}), B_OK);
+	ASSERT_EQ(Start(second, {node}, {"DESKTOP_STARTUP_ID=",
+		"XDG_ACTIVATION_TOKEN=kestrine-test-token_TIME42"}), B_OK);
 	EXPECT_EQ(second.Wait(20000), 0);
 	EXPECT_TRUE(WaitUntil([&] { return IsFocused(TitleOf(node)); }));
+	EXPECT_EQ(launcher.NextMessage(std::chrono::seconds(20)),
+		"remove: ID=\"kestrine-test-token_TIME42\"");
 	std::vector<SwayView> views = Views();
 	EXPECT_EQ(std::count_if(views.begin(), views.end(),
 		[&](const SwayView& v) { return v.title == TitleOf(node); }), 1);
