@@ -407,6 +407,17 @@ SwayProgramTest::OpenNativeWindow(SwayView* view)
 }
 
 
+std::string
+SwayProgramTest::NativeTyped()
+{
+	std::string answer;
+	if (!fInput.WriteLine("typed") || !fInput.ReadLine(&answer, 20000)
+			|| answer.compare(0, 2, "ok") != 0)
+		return "?";
+	return answer.substr(2);
+}
+
+
 std::vector<std::string>
 SwayProgramTest::ProgramWindowIds()
 {

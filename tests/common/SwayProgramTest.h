@@ -74,6 +74,9 @@ protected:
 	bool MoveTo(int x, int y);
 	// A native Wayland window ("Native", app id kestrine-native), shown.
 	bool OpenNativeWindow(SwayView* view);
+	// The keys the native window got since the last call, as xkb names
+	// each after a space (" Escape"); "?" when the input client failed.
+	std::string NativeTyped();
 
 	// How many windows of the program XWayland maps: its windows and its
 	// menus' popups.

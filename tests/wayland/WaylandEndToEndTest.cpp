@@ -191,6 +191,10 @@ TEST_F(WaylandEndToEndTest, AClickIntoANativeWindowClosesAnOpenMenu)
 		ASSERT_TRUE(Click(outsideX, outsideY));
 		EXPECT_TRUE(WaitUntil([&] { return MappedProgramWindows() == windows; }));
 		EXPECT_TRUE(WaitUntil([&] { return IsFocused("Native"); }));
+		// Esc now goes to the window the user went to.
+		NativeTyped();
+		ASSERT_TRUE(Key("Escape"));
+		EXPECT_EQ(NativeTyped(), " Escape");
 
 		// The program's window works as before once it has the focus back.
 		ASSERT_TRUE(Click(view.x + view.width / 2, view.y + view.height - 20));

@@ -11,6 +11,8 @@
 //   window W H           map a native toplevel ("Native", app id
 //                        kestrine-native) filled with one colour
 //   close                unmap it
+//   typed                the keys the native window got since the last
+//                        typed, as "ok Escape a ..."
 //
 // The keymap is US English with F1 and F10 swapped: F10 reaches a program
 // only when it reads key values, not key positions.
@@ -72,6 +74,15 @@ private:
 	static void _ToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height,
 		wl_array*);
 	static void _ToplevelClose(void*, xdg_toplevel*) {}
+	static void _KeyboardKeymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t)
+		{ close(fd); }
+	static void _KeyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface* surface,
+		wl_array*);
+	static void _KeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*);
+	static void _KeyboardKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key,
+		uint32_t state);
+	static void _KeyboardModifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t,
+		uint32_t) {}
 
 	bool _Key(const std::string& combo, std::string* error);
 	void _Move(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
@@ -91,11 +102,17 @@ private:
 	zwlr_virtual_pointer_v1* fPointer = nullptr;
 	xkb_context* fContext = nullptr;
 	xkb_keymap* fKeymap = nullptr;
+	// Without modifiers: names of the keys the native window gets.
+	xkb_state* fState = nullptr;
 
 	wl_surface* fSurface = nullptr;
 	xdg_surface* fXdgSurface = nullptr;
 	xdg_toplevel* fToplevel = nullptr;
 	wl_buffer* fBuffer = nullptr;
+	// The seat's keyboard, for what the native window is typed.
+	wl_keyboard* fSeatKeyboard = nullptr;
+	bool fWindowFocused = false;
+	std::string fTyped;
 	int fWidth = 0;
 	int fHeight = 0;
 	int fConfiguredWidth = 0;
@@ -156,7 +173,9 @@ WaylandInput::Connect(std::string* error)
 		fKeymap = xkb_keymap_new_from_string(fContext, kKeymap, XKB_KEYMAP_FORMAT_TEXT_V1,
 			XKB_KEYMAP_COMPILE_NO_FLAGS);
 	}
-	if (fKeymap == nullptr) {
+	if (fKeymap != nullptr)
+		fState = xkb_state_new(fKeymap);
+	if (fState == nullptr) {
 		*error = "the keymap does not compile";
 		return false;
 	}
@@ -179,7 +198,47 @@ WaylandInput::Connect(std::string* error)
 		*error = "the compositor refused the devices";
 		return false;
 	}
+	// Asked for once the seat has the virtual keyboard: before, it would be
+	// a keyboard that never gets anything.
+	fSeatKeyboard = wl_seat_get_keyboard(fSeat);
+	static const wl_keyboard_listener keyboardListener = {_KeyboardKeymap, _KeyboardEnter,
+		_KeyboardLeave, _KeyboardKey, _KeyboardModifiers, nullptr};
+	wl_keyboard_add_listener(fSeatKeyboard, &keyboardListener, this);
+	if (wl_display_roundtrip(fDisplay) < 0) {
+		*error = "the compositor refused the keyboard";
+		return false;
+	}
 	return true;
+}
+
+
+void
+WaylandInput::_KeyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*)
+{
+	WaylandInput* self = static_cast<WaylandInput*>(data);
+	self->fWindowFocused = surface != nullptr && surface == self->fSurface;
+}
+
+
+void
+WaylandInput::_KeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*)
+{
+	static_cast<WaylandInput*>(data)->fWindowFocused = false;
+}
+
+
+void
+WaylandInput::_KeyboardKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key,
+	uint32_t state)
+{
+	WaylandInput* self = static_cast<WaylandInput*>(data);
+	if (!self->fWindowFocused || state != WL_KEYBOARD_KEY_STATE_PRESSED)
+		return;
+	xkb_keysym_t keysym = xkb_state_key_get_one_sym(self->fState, key + 8);
+	char name[64];
+	if (xkb_keysym_get_name(keysym, name, sizeof(name)) <= 0)
+		snprintf(name, sizeof(name), "key%u", key);
+	self->fTyped += std::string(" ") + name;
 }
 
 
@@ -351,6 +410,7 @@ WaylandInput::_CloseWindow()
 		wl_surface_destroy(fSurface);
 	if (fBuffer != nullptr)
 		wl_buffer_destroy(fBuffer);
+	fWindowFocused = false;
 	fToplevel = nullptr;
 	fXdgSurface = nullptr;
 	fSurface = nullptr;
@@ -397,6 +457,12 @@ WaylandInput::Run(const std::string& line)
 	} else if (command == "close") {
 		_CloseWindow();
 		done = true;
+	} else if (command == "typed") {
+		if (wl_display_roundtrip(fDisplay) < 0)
+			return "error: the connection broke";
+		std::string typed = fTyped;
+		fTyped.clear();
+		return "ok" + typed;
 	} else {
 		error = "unknown command " + command;
 	}
