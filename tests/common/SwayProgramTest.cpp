@@ -2,6 +2,7 @@
 
 #include <pwd.h>
 #include <signal.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -90,7 +91,11 @@ SwayProgramTest::SetUp()
 	// A helper that dies must fail its command, not the test.
 	signal(SIGPIPE, SIG_IGN);
 
-	std::string pattern = "/dev/shm/kestrine-sway-XXXXXX";
+	// Where every user can reach and run programs: /dev/shm unless it is
+	// mounted noexec.
+	struct statvfs shm = {};
+	const bool shmRuns = statvfs("/dev/shm", &shm) == 0 && (shm.f_flag & ST_NOEXEC) == 0;
+	std::string pattern = shmRuns ? "/dev/shm/kestrine-sway-XXXXXX" : "/tmp/kestrine-sway-XXXXXX";
 	ASSERT_NE(mkdtemp(pattern.data()), nullptr);
 	fRoot = pattern;
 	namespace fs = std::filesystem;
