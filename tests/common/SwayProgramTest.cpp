@@ -146,6 +146,13 @@ SwayProgramTest::SetUp()
 	std::getline(lines, fWaylandDisplay);
 	std::getline(lines, fXDisplay);
 	std::getline(lines, fSwaySocket);
+	// A sway that gives its children no SWAYSOCK: its socket in the
+	// runtime directory.
+	for (const auto& entry : fs::directory_iterator(fRoot / "runtime")) {
+		if (fSwaySocket.empty() && entry.path().filename().string().rfind("sway-ipc.", 0) == 0)
+			fSwaySocket = entry.path().string();
+	}
+	ASSERT_FALSE(fSwaySocket.empty()) << "sway has no IPC socket";
 	ASSERT_FALSE(fWaylandDisplay.empty());
 	ASSERT_FALSE(fXDisplay.empty()) << "sway runs without XWayland";
 	if (fUid != static_cast<uid_t>(-1)) {
@@ -212,7 +219,8 @@ SwayProgramTest::_CopyProgram()
 	if (error)
 		return B_ENTRY_NOT_FOUND;
 	fs::path place = fRoot / "app" / "bin";
-	fs::path moduleCopy = (place / fs::relative(module, executable.parent_path())).lexically_normal();
+	fs::path moduleCopy
+		= (place / fs::relative(module, executable.parent_path())).lexically_normal();
 	fs::create_directories(place);
 	fs::create_directories(moduleCopy.parent_path());
 	fs::copy_file(executable, place / "kestrine", error);
@@ -314,7 +322,8 @@ std::vector<SwayView>
 SwayProgramTest::Views()
 {
 	std::string out;
-	Run("swaymsg -t get_tree -r 2>/dev/null | python3 " + SourcePath("tests/wayland/sway_tree.py"), &out);
+	Run("swaymsg -t get_tree -r 2>/dev/null | python3 " + SourcePath("tests/wayland/sway_tree.py"),
+		&out);
 	std::vector<SwayView> views;
 	std::stringstream lines(out);
 	for (std::string line; std::getline(lines, line);) {

@@ -142,10 +142,11 @@ TEST_F(WaylandEndToEndTest, TheWindowDrawsAndItsMenusOpenByF10AndByAClick)
 			&& Screenshot(view.x, view.y, view.width, view.height, &shown) == B_OK
 			&& drawn.Width() == view.width && CountDifferentPixels(shown, drawn) == 0;
 	}));
+	const uint32_t middle = drawn.PixelAt(drawn.Width() / 2, drawn.Height() / 2);
 	int64 background = 0;
 	for (int32_t y = 0; y < drawn.Height(); y++) {
 		for (int32_t x = 0; x < drawn.Width(); x++)
-			background += drawn.PixelAt(x, y) == drawn.PixelAt(drawn.Width() / 2, drawn.Height() / 2);
+			background += drawn.PixelAt(x, y) == middle;
 	}
 	EXPECT_LT(background, static_cast<int64>(drawn.Width()) * drawn.Height());
 
