@@ -39,15 +39,15 @@ public:
 		team_id* appTeam = nullptr) const;
 
 	// Not of the Be API: a start of the single-launch application signature
-	// hands its paths (absolute) and its startup identifier (null: none) to
-	// the instance running on display, as BApplication's constructor does,
-	// before anything of the display is loaded. B_OK: the instance took
-	// them; B_NAME_NOT_FOUND: none runs (the meeting place is free again,
-	// for this start's application object to take); anything else: none
-	// took them in time, or there is no usable place, and the start runs
-	// alone.
+	// hands its paths (absolute) and its startup identifier (from the
+	// environment) to the instance running on display, as BApplication's
+	// constructor does, before anything of the display is loaded. B_OK: the
+	// instance took them; B_NAME_NOT_FOUND: none runs (the meeting place is
+	// free again, for this start's application object to take); anything
+	// else: none took them in time, or there is no usable place, and the
+	// start runs alone.
 	status_t HandOverLaunch(const char* signature, const std::vector<std::string>& paths,
-		const char* display, const char* startupId) const;
+		const char* display) const;
 };
 
 // Not of the Be API: the field of B_REFS_RECEIVED and B_SILENT_RELAUNCH that

@@ -22,7 +22,7 @@ Failure(status_t status)
 
 status_t
 BRoster::HandOverLaunch(const char* signature, const std::vector<std::string>& paths,
-	const char* display, const char* startupId) const
+	const char* display) const
 {
 	std::vector<uint8> request;
 	bigtime_t deadline = system_time() + BPrivate::LaunchSocket::Timeout();
@@ -35,7 +35,8 @@ BRoster::HandOverLaunch(const char* signature, const std::vector<std::string>& p
 			return Failure(status);
 
 		if (request.empty()) {
-			status = BPrivate::LaunchSocketRequest::Flatten(paths, &request, true, startupId);
+			status = BPrivate::LaunchSocketRequest::Flatten(paths, &request, true,
+				BPrivate::LaunchSocketRequest::StartupIdOfEnvironment());
 			if (status != B_OK)
 				return Failure(status);
 		}

@@ -1,7 +1,5 @@
 #include "LaunchHandOver.h"
 
-#include <cstdlib>
-
 #include <EntryRef.h>
 #include <Errors.h>
 #include <Path.h>
@@ -36,8 +34,7 @@ LaunchHandOver::Try(const char* signature, const char* display)
 {
 	// A roster of its own: be_roster would bring the launching of other
 	// programs into the executable.
-	status_t status = BRoster().HandOverLaunch(signature, fPaths, display,
-		getenv("DESKTOP_STARTUP_ID"));
+	status_t status = BRoster().HandOverLaunch(signature, fPaths, display);
 	if (status == B_OK)
 		return Outcome::kHandedOver;
 	if (status == B_NAME_NOT_FOUND)
