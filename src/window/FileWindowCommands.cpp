@@ -97,6 +97,15 @@ FileWindow::MessageReceived(BMessage* message)
 		case MsgInvokeRows:
 			OpenInspectors(message);
 			break;
+		case MsgNewAttribute:
+			OpenAttributeEditor(nullptr);
+			break;
+		case MsgEditAttribute:
+			_EditCommand(message);
+			break;
+		case MsgAttributeSaved:
+			_AttributeSaved(message);
+			break;
 		case MsgInspectorClosed:
 		{
 			int64 id = 0;
@@ -224,6 +233,7 @@ FileWindow::_AskRefresh()
 void
 FileWindow::SelectionChanged()
 {
+	_UpdateEditItems();
 	const int32 first = listView->CurrentSelection(0);
 	if (first < 0 || rowCount <= 0) {
 		viewStyleMenu->SetEnabled(false);
