@@ -77,12 +77,13 @@ struct FontEngine::Font {
 	}
 };
 
-// One glyph of shaped text: where it goes from the pen, in 26.6 units.
+// One glyph of shaped text: where it goes from the pen, in 26.6 units
+// (HarfBuzz's positions, scaled for a colour face's strike).
 struct FontEngine::ShapedGlyph {
 	const Glyph* glyph;
-	int64_t xOffset64;
-	int64_t yOffset64;
-	int64_t advance64;
+	int32_t xOffset64;
+	int32_t yOffset64;
+	int32_t advance64;
 };
 
 namespace {
@@ -93,9 +94,11 @@ struct WordHash {
 };
 
 // Words longer than this are shaped each time; at most kWordsKept are kept
-// per size of a font (a dump's pairs, a list's column texts: a few hundred).
+// per size of a font (a dump's pairs, a list's column texts: a few hundred;
+// a list of unique names fills it and it starts over, a few hundred KB at
+// most).
 constexpr size_t kLongestKeptWord = 32;
-constexpr size_t kWordsKept = 2048;
+constexpr size_t kWordsKept = 1024;
 
 }	// namespace
 
@@ -477,9 +480,9 @@ FontEngine::_ShapeInto(SizedFont& sized, const uint32_t* text, size_t length,
 		double scale = face.color && face.strike64 > 0 ? double(sized.size64) / face.strike64 : 1;
 		for (unsigned g = 0; g < count; g++) {
 			shaped.push_back(ShapedGlyph{_Glyph(sized, segments[index].face, infos[g].codepoint),
-				std::llround(positions[g].x_offset * scale),
-				std::llround(positions[g].y_offset * scale),
-				std::llround(positions[g].x_advance * scale)});
+				static_cast<int32_t>(std::lround(positions[g].x_offset * scale)),
+				static_cast<int32_t>(std::lround(positions[g].y_offset * scale)),
+				static_cast<int32_t>(std::lround(positions[g].x_advance * scale))});
 		}
 	}
 }
