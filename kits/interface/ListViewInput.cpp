@@ -5,6 +5,7 @@
 #include <Message.h>
 #include <Window.h>
 
+#include "InvocationMessage.h"
 #include "ListSelection.h"
 
 
@@ -36,13 +37,10 @@ BListView::SelectionCommand() const
 status_t
 BListView::Invoke(BMessage* message)
 {
-	if (message == nullptr)
-		message = Message();
-	if (message == nullptr)
-		return B_BAD_VALUE;
-	BMessage copy(*message);
-	copy.AddInt64("when", system_time());
-	copy.AddPointer("source", this);
+	BMessage copy;
+	if (status_t status = BPrivate::InvocationMessage(*this, message, this, &copy);
+		status != B_OK)
+		return status;
 	for (int32 i = fSelection->First(); i >= 0 && i <= fSelection->Last(); i++) {
 		if (fItems[i]->IsSelected())
 			copy.AddInt32("index", i);
