@@ -115,6 +115,8 @@ private:
 	void _BuildMenus(BMenu* bar);
 	void _BuildList(BRect frame);
 
+	// The byte order and view menus' commands; false for any other.
+	bool _ViewCommand(uint32 command);
 	void _SetEndian(DataEndian endian);
 	void _SetDataView(DataView style);
 	void _SetTypeView(TypeView style);
