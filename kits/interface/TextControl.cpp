@@ -452,90 +452,104 @@ BTextControl::KeyDown(const char* bytes, int32 numBytes)
 {
 	BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
 	uint32 mods = message != nullptr ? static_cast<uint32>(message->GetInt32("modifiers", 0)) : 0;
-	bool extend = (mods & B_SHIFT_KEY) != 0;
 	if (numBytes <= 0 || !IsEnabled()) {
 		BControl::KeyDown(bytes, numBytes);
 		return;
 	}
+	if (_ShortcutKey(bytes, numBytes, mods))
+		return;
+	if (numBytes == 1) {
+		if (_EditingKey(bytes, (mods & B_SHIFT_KEY) != 0))
+			return;
+		if (static_cast<uint8>(bytes[0]) < 0x20 || bytes[0] == 0x7f)
+			return;
+	}
+	_Replace(std::min(fAnchor, fCaret), std::max(fAnchor, fCaret), bytes, numBytes);
+}
+
+
+bool
+BTextControl::_ShortcutKey(const char* bytes, int32 numBytes, uint32 mods)
+{
 	// The other usual keys: Ctrl+Insert copies, Shift+Insert pastes,
 	// Shift+Delete cuts.
 	uint32 held = mods & (B_SHIFT_KEY | B_COMMAND_KEY | B_OPTION_KEY | B_CONTROL_KEY);
 	if (numBytes == 1 && bytes[0] == B_INSERT && held == B_COMMAND_KEY) {
 		Copy();
-		return;
+		return true;
 	}
 	if (numBytes == 1 && bytes[0] == B_INSERT && held == B_SHIFT_KEY) {
 		Paste();
-		return;
+		return true;
 	}
 	if (numBytes == 1 && bytes[0] == B_DELETE && held == B_SHIFT_KEY) {
 		Cut();
-		return;
+		return true;
 	}
-	if (mods & B_COMMAND_KEY) {
-		switch (bytes[0] | 0x20) {
-			case 'a':
-				SelectAll();
-				_OfferSelection();
-				return;
-			case 'c':
-				Copy();
-				return;
-			case 'x':
-				Cut();
-				return;
-			case 'v':
-				Paste();
-				return;
-		}
-		BControl::KeyDown(bytes, numBytes);
-		return;
+	if ((mods & B_COMMAND_KEY) == 0)
+		return false;
+	switch (bytes[0] | 0x20) {
+		case 'a':
+			SelectAll();
+			_OfferSelection();
+			return true;
+		case 'c':
+			Copy();
+			return true;
+		case 'x':
+			Cut();
+			return true;
+		case 'v':
+			Paste();
+			return true;
 	}
+	BControl::KeyDown(bytes, numBytes);
+	return true;
+}
 
+
+bool
+BTextControl::_EditingKey(const char* bytes, bool extend)
+{
 	int32 from = std::min(fAnchor, fCaret);
 	int32 to = std::max(fAnchor, fCaret);
-	if (numBytes == 1) {
-		switch (bytes[0]) {
-			case B_BACKSPACE:
-				if (from != to)
-					_Replace(from, to, "", 0);
-				else if (fCaret > 0)
-					_Replace(_Previous(fCaret), fCaret, "", 0);
-				return;
-			case B_DELETE:
-				if (from != to)
-					_Replace(from, to, "", 0);
-				else if (fCaret < fText.Length())
-					_Replace(fCaret, _Next(fCaret), "", 0);
-				return;
-			case B_LEFT_ARROW:
-				_MoveCaret(extend || from == to ? _Previous(fCaret) : from, extend);
-				return;
-			case B_RIGHT_ARROW:
-				_MoveCaret(extend || from == to ? _Next(fCaret) : to, extend);
-				return;
-			case B_HOME:
-			case B_UP_ARROW:
-				_MoveCaret(0, extend);
-				return;
-			case B_END:
-			case B_DOWN_ARROW:
-				_MoveCaret(fText.Length(), extend);
-				return;
-			case B_ENTER:
-				fChangedSinceInvoke = false;
-				Invoke();
-				return;
-			case B_TAB:
-				BControl::KeyDown(bytes, numBytes);
-				return;
-			default:
-				break;
-		}
-		if (static_cast<uint8>(bytes[0]) < 0x20 || bytes[0] == 0x7f)
-			return;
+	switch (bytes[0]) {
+		case B_BACKSPACE:
+			if (from != to)
+				_Replace(from, to, "", 0);
+			else if (fCaret > 0)
+				_Replace(_Previous(fCaret), fCaret, "", 0);
+			return true;
+		case B_DELETE:
+			if (from != to)
+				_Replace(from, to, "", 0);
+			else if (fCaret < fText.Length())
+				_Replace(fCaret, _Next(fCaret), "", 0);
+			return true;
+		case B_LEFT_ARROW:
+			_MoveCaret(extend || from == to ? _Previous(fCaret) : from, extend);
+			return true;
+		case B_RIGHT_ARROW:
+			_MoveCaret(extend || from == to ? _Next(fCaret) : to, extend);
+			return true;
+		case B_HOME:
+		case B_UP_ARROW:
+			_MoveCaret(0, extend);
+			return true;
+		case B_END:
+		case B_DOWN_ARROW:
+			_MoveCaret(fText.Length(), extend);
+			return true;
+		case B_ENTER:
+			fChangedSinceInvoke = false;
+			Invoke();
+			return true;
+		case B_TAB:
+			BControl::KeyDown(bytes, 1);
+			return true;
+		default:
+			return false;
 	}
-	_Replace(from, to, bytes, numBytes);
 }
 
 
