@@ -3,9 +3,8 @@
 #include <condition_variable>
 #include <cstdlib>
 
+#include "ClipboardKeeper.h"
 #include "DisplayServer.h"
-#include "headless/HeadlessClipboard.h"
-#include "x11/X11ClipboardAttach.h"
 
 namespace kserver {
 
@@ -24,11 +23,12 @@ struct Reply {
 }	// namespace
 
 
-ClipboardService::ClipboardService(ClipboardTransport* transport, Executor executor)
+ClipboardService::ClipboardService(ClipboardTransport* transport, Executor executor,
+	HeadlessClipboard* headless)
 	:
 	fTransport(transport),
 	fExecutor(std::move(executor)),
-	fHeadless(dynamic_cast<HeadlessClipboard*>(transport))
+	fHeadless(headless)
 {
 	_Run([this] { fTransport->SetEvents(this); });
 }
@@ -59,20 +59,11 @@ ClipboardService::Default()
 	static std::once_flag started;
 	static ClipboardService* service = nullptr;
 	std::call_once(started, [] {
-		DisplayServer& server = DisplayServer::Default();
-		if (ClipboardTransport* x11 = _AttachX11(server, false)) {
-			service = new ClipboardService(x11, [&server](std::function<void()> task) {
-				return server.RunOnServerThread(std::move(task));
-			});
-			// Handlers registered later run earlier: this one before the
-			// display server's shutdown, registered when it started, so
-			// the server thread still serves the clipboard manager.
-			std::atexit([] { service->HandOver(); });
-			return;
-		}
-		auto headless = std::make_unique<HeadlessClipboard>();
-		service = new ClipboardService(headless.get());
-		service->fOwnedHeadless = std::move(headless);
+		service = _Open(ClipboardSelection::Clipboard);
+		// Handlers registered later run earlier: this one before the
+		// display server's shutdown, registered when it started, so the
+		// server thread still serves the clipboard manager.
+		std::atexit([] { service->HandOver(); });
 	});
 	return *service;
 }
@@ -83,47 +74,24 @@ ClipboardService::Primary()
 {
 	static std::once_flag started;
 	static ClipboardService* service = nullptr;
-	std::call_once(started, [] {
-		DisplayServer& server = DisplayServer::Default();
-		if (ClipboardTransport* x11 = _AttachX11(server, true)) {
-			service = new ClipboardService(x11, [&server](std::function<void()> task) {
-				return server.RunOnServerThread(std::move(task));
-			});
-			return;
-		}
-		auto headless = std::make_unique<HeadlessClipboard>();
-		service = new ClipboardService(headless.get());
-		service->fOwnedHeadless = std::move(headless);
-	});
+	std::call_once(started, [] { service = _Open(ClipboardSelection::Primary); });
 	return *service;
 }
 
 
-ClipboardTransport*
-ClipboardService::_AttachX11(DisplayServer& server, bool primary)
+ClipboardService*
+ClipboardService::_Open(ClipboardSelection selection)
 {
-	if (server.IsHeadless())
-		return nullptr;
-	if (server.IsServerThread())
-		return AttachX11Clipboard(server, primary);
-	struct Attached {
-		std::mutex lock;
-		std::condition_variable done;
-		bool finished = false;
-		ClipboardTransport* transport = nullptr;
-	};
-	auto attached = std::make_shared<Attached>();
-	if (!server.RunOnServerThread([&server, attached, primary] {
-			ClipboardTransport* transport = AttachX11Clipboard(server, primary);
-			std::lock_guard<std::mutex> lock(attached->lock);
-			attached->transport = transport;
-			attached->finished = true;
-			attached->done.notify_all();
-		}))
-		return nullptr;
-	std::unique_lock<std::mutex> lock(attached->lock);
-	attached->done.wait_for(lock, std::chrono::seconds(5), [&] { return attached->finished; });
-	return attached->transport;
+	DisplayServer& server = DisplayServer::Default();
+	ClipboardAccess access = server.Clipboard(selection);
+	Executor executor;
+	if (access.onServerThread) {
+		executor = [&server](std::function<void()> task) {
+			return server.RunOnServerThread(std::move(task));
+		};
+	}
+	// Never destroyed: kit threads may still use it while the process exits.
+	return new ClipboardService(access.transport, std::move(executor), access.headless);
 }
 
 
@@ -182,21 +150,21 @@ ClipboardService::ClipboardChanged()
 void
 ClipboardService::KeepAfterExit()
 {
-	EnableX11ClipboardKeeper();
+	EnableClipboardKeeper();
 }
 
 
 const char*
 ClipboardService::KeeperFlag()
 {
-	return kX11ClipboardKeeperFlag;
+	return ClipboardKeeperFlag();
 }
 
 
 int
 ClipboardService::RunKeeper()
 {
-	return RunX11ClipboardKeeper();
+	return RunClipboardKeeper();
 }
 
 

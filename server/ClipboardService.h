@@ -27,7 +27,6 @@
 
 namespace kserver {
 
-class DisplayServer;
 class HeadlessClipboard;
 
 class ClipboardService : private ClipboardEvents {
@@ -38,15 +37,18 @@ public:
 	// transport must outlive the service, or the executor must refuse tasks
 	// once it is gone. With no executor, tasks run in the calling thread
 	// (for a transport that locks itself).
-	explicit ClipboardService(ClipboardTransport* transport, Executor executor = nullptr);
+	// headless: the in-process clipboard's test API when that is the
+	// transport.
+	explicit ClipboardService(ClipboardTransport* transport, Executor executor = nullptr,
+		HeadlessClipboard* headless = nullptr);
 	~ClipboardService() override;
 	ClipboardService(const ClipboardService&) = delete;
 	ClipboardService& operator=(const ClipboardService&) = delete;
 
-	// The process's clipboard: the display server's X11 transport when it
-	// has one, else the in-process headless clipboard. Never destroyed.
-	// With X11, HandOver runs at exit (atexit), before the display server
-	// stops.
+	// The process's clipboard: the transport the display server's backend
+	// carries it with (driven on the server thread), else the in-process
+	// one. Never destroyed. HandOver runs at exit (atexit), before the
+	// display server stops.
 	static ClipboardService& Default();
 	// The text selected last (PRIMARY on X11; an in-process one headless),
 	// through the same kind of transport. Nothing of it is handed over or
@@ -90,14 +92,13 @@ public:
 
 private:
 	void ClipboardChanged() override;
-	static ClipboardTransport* _AttachX11(DisplayServer& server, bool primary);
+	static ClipboardService* _Open(ClipboardSelection selection);
 	bool _Run(std::function<void()> task);
 	void _Notify();
 
 	ClipboardTransport* fTransport;
 	Executor fExecutor;
 	HeadlessClipboard* fHeadless = nullptr;
-	std::unique_ptr<HeadlessClipboard> fOwnedHeadless;
 
 	std::atomic<uint64_t> fGeneration{1};
 	mutable std::mutex fStateLock;

@@ -118,4 +118,20 @@ public:
 	static constexpr size_t kMaxFetchBytes = 64 * 1024 * 1024;
 };
 
+class HeadlessClipboard;
+
+// The selections a backend carries: the clipboard, and the text selected
+// last (PRIMARY on X11), which offers text only and outlives nothing.
+enum class ClipboardSelection { Clipboard, Primary };
+
+// A backend's transport for one selection and how it is to be driven.
+struct ClipboardAccess {
+	ClipboardTransport* transport = nullptr;
+	// Its members run on the display server's thread; otherwise on any
+	// thread (it locks itself).
+	bool onServerThread = false;
+	// The in-process clipboard's test API, when that is what carries it.
+	HeadlessClipboard* headless = nullptr;
+};
+
 }	// namespace kserver

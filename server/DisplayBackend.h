@@ -13,6 +13,7 @@
 #include <SupportDefs.h>
 
 #include "ClipRegion.h"
+#include "ClipboardTransport.h"
 #include "DisplayEvent.h"
 #include "FrameBuffer.h"
 #include "WindowSpec.h"
@@ -30,16 +31,16 @@ enum BackendCapability : uint32_t {
 	kKeepsLastFrame = 0x8,
 };
 
-// Watches the display's raw events on the server thread, ahead of the
-// backend (the X11 clipboard transport: selections, XFixes, properties).
-// event is the backend's native event (an XEvent* for X11). True takes the
-// event: the backend then ignores it.
-class NativeEventFilter {
+// Takes files dropped onto the program's windows by other programs; each
+// drop reaches the core as a FilesDropped event (BackendEvents), its where
+// and screenWhere in device pixels.
+class DropTarget {
 public:
-	virtual ~NativeEventFilter() = default;
-	virtual bool FilterNativeEvent(void* event) = 0;
-	// The connection is gone: make no further native call, ever.
-	virtual void NativeConnectionLost() {}
+	virtual ~DropTarget() = default;
+	// window takes drops from now on (the core adds every window but
+	// popups), until it is removed; a drag onto it is then given up.
+	virtual void AddWindow(WindowId window) = 0;
+	virtual void RemoveWindow(WindowId window) = 0;
 };
 
 // What a backend reports to the core.
@@ -100,10 +101,17 @@ public:
 	// The last frame kept, for backends with kKeepsLastFrame.
 	virtual status_t ReadBack(WindowId, FrameBuffer*) { return B_NOT_SUPPORTED; }
 
-	// The native connection (a Display* for X11), or nullptr.
-	virtual void* NativeDisplay() const { return nullptr; }
-	virtual void AddNativeEventFilter(NativeEventFilter*) {}
-	virtual void RemoveNativeEventFilter(NativeEventFilter*) {}
+	// The backend's own services: the transport of each selection and the
+	// drop target. Asked on the server thread, where they also run; they
+	// live as long as the process (a service may be called while it exits).
+	// An empty access: the backend carries no such selection.
+	virtual ClipboardAccess Clipboard(ClipboardSelection) { return {}; }
+	// nullptr: nothing can be dropped from outside.
+	virtual DropTarget* Drops() { return nullptr; }
+	// The earliest moment CheckDeadlines must run for those services
+	// (system_time() clock), or B_INFINITE_TIMEOUT.
+	virtual bigtime_t NextDeadline() const { return B_INFINITE_TIMEOUT; }
+	virtual void CheckDeadlines(bigtime_t) {}
 };
 
 }	// namespace kserver

@@ -51,7 +51,7 @@ struct PointerState {
 	uint32_t modifiers = 0;
 };
 
-// A display-wide service with timeouts (the clipboard transport), asked on
+// A display-wide service with timeouts beside the backend's own, asked on
 // the server thread after every round how long the thread may sleep.
 class DeadlineSource {
 public:
@@ -121,10 +121,11 @@ public:
 	// RunOnServerThread: any thread; work runs on the server thread, in
 	// order with the other requests (false once the server has stopped).
 	bool RunOnServerThread(std::function<void()> work);
-	// The rest: on the server thread only.
-	void* NativeDisplay() const;
-	void AddNativeEventFilter(NativeEventFilter* filter);
-	void RemoveNativeEventFilter(NativeEventFilter* filter);
+	// The transport of selection as the backend carries it, else (no such
+	// selection, or the connection lost) the in-process one; any thread,
+	// waiting (bounded) for the server thread.
+	ClipboardAccess Clipboard(ClipboardSelection selection);
+	// On the server thread only.
 	void AddDeadlineSource(DeadlineSource* source);
 	void RemoveDeadlineSource(DeadlineSource* source);
 	bool IsServerThread() const { return std::this_thread::get_id() == fThreadId; }
@@ -161,6 +162,10 @@ private:
 
 	void _Start(BackendChoice choice);
 	void _Run();
+	// Sleeps until a request, an event or a deadline; false when the
+	// thread must stop.
+	bool _Sleep();
+	void _CheckDeadlines();
 	// wake false: the caller's next request wakes the thread (it must make
 	// one soon, as ScrollRect's caller presents what came into view).
 	bool _Enqueue(std::function<void()> request, bool wake = true);
@@ -168,6 +173,11 @@ private:
 	void _BlitPending(WindowId window);
 	void _PresentToBackend(WindowId window, const FrameBuffer& frame, const ClipRegion& dirty);
 	void _Wake();
+	// Changes the window's state under the lock; false when there is no
+	// such window.
+	bool _UpdateState(WindowId window, const std::function<void(Entry& entry)>& change);
+	// Queues a call of the backend, dropped once the connection is lost.
+	void _ToBackend(std::function<void(DisplayBackend& backend)> call);
 	IntRect _DeviceFrame(const UnitRect& frame) const;
 	void _Deliver(WindowId window, DisplayEvent event);
 	void _Raise(WindowId window);

@@ -185,22 +185,26 @@ FontEngine::FindFont(const std::string& pattern)
 std::string
 FontEngine::FamilyName(int32_t font)
 {
-	std::lock_guard<std::mutex> lock(fLock);
-	if (font < 0 || font >= static_cast<int32_t>(fFonts.size()))
-		return std::string();
-	FT_Face face = fFaces[fFonts[font]->face]->face;
-	return face->family_name != nullptr ? face->family_name : "";
+	return _FaceName(font, false);
 }
 
 
 std::string
 FontEngine::StyleName(int32_t font)
 {
+	return _FaceName(font, true);
+}
+
+
+std::string
+FontEngine::_FaceName(int32_t font, bool style)
+{
 	std::lock_guard<std::mutex> lock(fLock);
 	if (font < 0 || font >= static_cast<int32_t>(fFonts.size()))
 		return std::string();
 	FT_Face face = fFaces[fFonts[font]->face]->face;
-	return face->style_name != nullptr ? face->style_name : "";
+	const char* name = style ? face->style_name : face->family_name;
+	return name != nullptr ? name : "";
 }
 
 

@@ -90,6 +90,8 @@ private:
 
 	struct Pen;
 
+	// The font's own face's style name when style, else its family name.
+	std::string _FaceName(int32_t font, bool style);
 	SizedFont* _Sized(int32_t font, float pixelSize);
 	const Glyph* _Glyph(SizedFont& sized, int32_t face, uint32_t glyphIndex);
 	int32_t _FaceFor(Font& font, uint32_t codePoint);

@@ -4,11 +4,13 @@
 // Implements:    windows (no pixels of its own: Blit and Flush do nothing),
 //                activation as a simple window manager would do it (Show
 //                activates a normal window; Hide and Destroy deactivate),
-//                a fixed 1024x768 screen.
+//                a fixed 1024x768 screen, the in-process clipboard and
+//                text selection (HeadlessClipboard, with its test API).
 // Does not:      input of its own (tests inject it through the core),
-//                expose (nothing is ever lost), selections.
+//                expose (nothing is ever lost), drops (no other program).
 
-#include "HeadlessBackend.h"
+#include "../BackendFactory.h"
+#include "HeadlessClipboard.h"
 
 #include <map>
 
@@ -72,6 +74,11 @@ public:
 
 	void Blit(WindowId, const FrameBuffer&, const ClipRegion&) override {}
 
+	ClipboardAccess Clipboard(ClipboardSelection selection) override
+	{
+		return InProcessClipboard(selection);
+	}
+
 private:
 	void _SetActive(WindowId window)
 	{
@@ -103,6 +110,18 @@ std::unique_ptr<DisplayBackend>
 CreateHeadlessBackend()
 {
 	return std::make_unique<HeadlessBackend>();
+}
+
+
+ClipboardAccess
+InProcessClipboard(ClipboardSelection selection)
+{
+	// Never destroyed: a kit thread may still call one while the process
+	// exits. It locks itself, so no thread drives it.
+	static HeadlessClipboard* const clipboards[2] = {new HeadlessClipboard,
+		new HeadlessClipboard};
+	HeadlessClipboard* clipboard = clipboards[selection == ClipboardSelection::Primary ? 1 : 0];
+	return ClipboardAccess{clipboard, false, clipboard};
 }
 
 }	// namespace kserver

@@ -18,7 +18,7 @@
 #include <X11/Xlib.h>
 
 #include "X11Clipboard.h"
-#include "X11ClipboardAttach.h"
+#include "../ClipboardKeeper.h"
 
 extern char** environ;
 
@@ -347,19 +347,23 @@ X11ClipboardKeeper::Run()
 
 
 void
-EnableX11ClipboardKeeper()
+EnableClipboardKeeper()
 {
 	X11ClipboardKeeper::Enable();
 }
 
 
-int
-RunX11ClipboardKeeper()
+const char*
+ClipboardKeeperFlag()
 {
-	return X11ClipboardKeeper::Run();
+	return X11ClipboardKeeper::kFlag;
 }
 
 
-const char* const kX11ClipboardKeeperFlag = X11ClipboardKeeper::kFlag;
+int
+RunClipboardKeeper()
+{
+	return X11ClipboardKeeper::Run();
+}
 
 }	// namespace kserver

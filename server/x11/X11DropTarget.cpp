@@ -5,14 +5,17 @@
 
 #include <X11/Xatom.h>
 
+#include "../ClipboardTransport.h"
 #include "DropUriList.h"
 
 namespace kserver {
 
-X11DropTarget::X11DropTarget(Display* display, std::string localHost, DropHandler dropped)
+X11DropTarget::X11DropTarget(Display* display, std::string localHost, WindowFinder find,
+	DropHandler dropped)
 	:
 	fDisplay(display),
 	fLocalHost(std::move(localHost)),
+	fFind(std::move(find)),
 	fDropped(std::move(dropped))
 {
 }
@@ -40,7 +43,10 @@ X11DropTarget::Open()
 	attributes.event_mask = PropertyChangeMask;
 	fRequestor = XCreateWindow(fDisplay, fRoot, -10, -10, 1, 1, 0, 0, InputOnly,
 		CopyFromParent, CWEventMask, &attributes);
-	return fRequestor != None ? B_OK : B_ERROR;
+	if (fRequestor == None)
+		return B_ERROR;
+	fReader = std::make_unique<X11SelectionReader>(fDisplay, fRequestor, fAtoms.incr);
+	return B_OK;
 }
 
 
@@ -48,15 +54,18 @@ void
 X11DropTarget::Abandon()
 {
 	fAbandoned = true;
+	if (fReader != nullptr)
+		fReader->Cancel(true);
 	fDrag.reset();
 	fWindows.clear();
 }
 
 
 void
-X11DropTarget::AddWindow(Window window, WindowId id)
+X11DropTarget::AddWindow(WindowId id)
 {
-	if (fAbandoned)
+	Window window = fFind(id);
+	if (fAbandoned || window == None)
 		return;
 	fWindows[window] = id;
 	long version = kVersion;
@@ -66,9 +75,14 @@ X11DropTarget::AddWindow(Window window, WindowId id)
 
 
 void
-X11DropTarget::RemoveWindow(Window window)
+X11DropTarget::RemoveWindow(WindowId id)
 {
-	fWindows.erase(window);
+	auto found = std::find_if(fWindows.begin(), fWindows.end(),
+		[id](const auto& entry) { return entry.second == id; });
+	if (found == fWindows.end())
+		return;
+	Window window = found->first;
+	fWindows.erase(found);
 	if (fDrag && fDrag->target == window) {
 		if (fDrag->dropped && !fAbandoned)
 			_Finish(false);
@@ -82,41 +96,49 @@ X11DropTarget::HandleEvent(XEvent& event)
 {
 	if (fAbandoned || fRequestor == None)
 		return false;
-	// The source had its time: give the drop up before anything else.
-	if (fDrag && fDrag->dropped && system_time() > fDrag->deadline)
-		_Finish(false);
-
-	switch (event.type) {
-		case ClientMessage:
-		{
-			const XClientMessageEvent& message = event.xclient;
-			if (message.format != 32 || fWindows.count(message.window) == 0)
-				return false;
-			if (message.message_type == fAtoms.enter)
-				_Enter(message);
-			else if (message.message_type == fAtoms.position)
-				_Position(message);
-			else if (message.message_type == fAtoms.leave)
-				_Leave(message);
-			else if (message.message_type == fAtoms.drop)
-				_Drop(message);
-			else
-				return false;
-			return true;
-		}
-		case SelectionNotify:
-			if (event.xselection.requestor != fRequestor)
-				return false;
-			_SelectionArrived(event.xselection);
-			return true;
-		case PropertyNotify:
-			if (event.xproperty.window != fRequestor)
-				return false;
-			_ChunkArrived(event.xproperty);
-			return true;
-		default:
-			return false;
+	if (event.type == ClientMessage)
+		return _HandleMessage(event.xclient);
+	if ((event.type == SelectionNotify && event.xselection.requestor == fRequestor)
+		|| (event.type == PropertyNotify && event.xproperty.window == fRequestor)) {
+		// What no drop waits for any more (a late answer) is ours all the same.
+		fReader->HandleEvent(event);
+		return true;
 	}
+	return false;
+}
+
+
+bool
+X11DropTarget::_HandleMessage(const XClientMessageEvent& message)
+{
+	if (message.format != 32 || fWindows.count(message.window) == 0)
+		return false;
+	if (message.message_type == fAtoms.enter)
+		_Enter(message);
+	else if (message.message_type == fAtoms.position)
+		_Position(message);
+	else if (message.message_type == fAtoms.leave)
+		_Leave(message);
+	else if (message.message_type == fAtoms.drop)
+		_Drop(message);
+	else
+		return false;
+	return true;
+}
+
+
+bigtime_t
+X11DropTarget::NextDeadline() const
+{
+	return fReader != nullptr && !fAbandoned ? fReader->NextDeadline() : B_INFINITE_TIMEOUT;
+}
+
+
+void
+X11DropTarget::CheckDeadlines(bigtime_t now)
+{
+	if (fReader != nullptr && !fAbandoned)
+		fReader->CheckDeadlines(now);
 }
 
 
@@ -205,105 +227,24 @@ X11DropTarget::_Drop(const XClientMessageEvent& message)
 		return;
 	}
 	fDrag->dropped = true;
-	fDrag->deadline = system_time() + kTransferTimeout;
-	XDeleteProperty(fDisplay, fRequestor, fAtoms.property);
-	XConvertSelection(fDisplay, fAtoms.selection, fAtoms.uriList, fAtoms.property, fRequestor,
-		static_cast<Time>(message.data.l[2]));
+	fReader->Read(fAtoms.selection, fAtoms.uriList, fAtoms.property,
+		static_cast<Time>(message.data.l[2]),
+		system_time() + ClipboardDeadlines::Get().fetch,
+		[this](X11SelectionReader::Result result) { _Complete(std::move(result)); });
 }
 
 
 void
-X11DropTarget::_SelectionArrived(const XSelectionEvent& notify)
+X11DropTarget::_Complete(X11SelectionReader::Result result)
 {
-	if (!fDrag || !fDrag->dropped || fDrag->incremental || notify.selection != fAtoms.selection)
-		return;
-	if (notify.property == None) {
+	bool text = result.type == fAtoms.uriList || result.type == fAtoms.utf8String
+		|| result.type == XA_STRING;
+	if (!fDrag || result.status != B_OK || !text || result.format != 8) {
 		_Finish(false);
 		return;
 	}
-	Atom type = None;
-	std::string bytes;
-	if (!_ReadProperty(&type, &bytes)) {
-		_Finish(false);
-		return;
-	}
-	if (type == fAtoms.incr) {
-		// Deleting the INCR property (done by the read) starts the chunks.
-		fDrag->incremental = true;
-		fDrag->deadline = system_time() + kTransferTimeout;
-		return;
-	}
-	if (type != fAtoms.uriList && type != fAtoms.utf8String && type != XA_STRING) {
-		_Finish(false);
-		return;
-	}
-	fDrag->data = std::move(bytes);
-	_Complete();
-}
-
-
-void
-X11DropTarget::_ChunkArrived(const XPropertyEvent& event)
-{
-	if (!fDrag || !fDrag->incremental || event.atom != fAtoms.property
-		|| event.state != PropertyNewValue)
-		return;
-	Atom type = None;
-	std::string bytes;
-	if (!_ReadProperty(&type, &bytes)) {
-		_Finish(false);
-		return;
-	}
-	if (bytes.empty()) {
-		_Complete();
-		return;
-	}
-	if (fDrag->data.size() + bytes.size() > kMaxListBytes) {
-		_Finish(false);
-		return;
-	}
-	fDrag->data += bytes;
-	fDrag->deadline = system_time() + kTransferTimeout;
-}
-
-
-bool
-X11DropTarget::_ReadProperty(Atom* type, std::string* bytes)
-{
-	bytes->clear();
-	long offset = 0;
-	for (;;) {
-		int format = 0;
-		unsigned long count = 0;
-		unsigned long after = 0;
-		unsigned char* data = nullptr;
-		// Lengths and offsets are in 32-bit units.
-		if (XGetWindowProperty(fDisplay, fRequestor, fAtoms.property, offset, 256 * 1024,
-				False, AnyPropertyType, type, &format, &count, &after, &data) != Success)
-			return false;
-		if (*type != fAtoms.incr && data != nullptr && count > 0) {
-			if (format != 8 || bytes->size() + count > kMaxListBytes) {
-				XFree(data);
-				XDeleteProperty(fDisplay, fRequestor, fAtoms.property);
-				return false;
-			}
-			bytes->append(reinterpret_cast<const char*>(data), count);
-		}
-		if (data != nullptr)
-			XFree(data);
-		if (after == 0 || *type == fAtoms.incr)
-			break;
-		offset += static_cast<long>(count / 4);
-	}
-	XDeleteProperty(fDisplay, fRequestor, fAtoms.property);
-	return true;
-}
-
-
-void
-X11DropTarget::_Complete()
-{
-	std::vector<std::string> paths = FilePathsFromUriList(fDrag->data, fLocalHost);
+	std::string list(reinterpret_cast<const char*>(result.bytes.data()), result.bytes.size());
+	std::vector<std::string> paths = FilePathsFromUriList(list, fLocalHost);
 	auto found = fWindows.find(fDrag->target);
 	if (paths.empty() || found == fWindows.end()) {
 		_Finish(false);
@@ -328,6 +269,8 @@ X11DropTarget::_Complete()
 void
 X11DropTarget::_Finish(bool accepted)
 {
+	// A drop given up while its data is on its way takes no more of it.
+	fReader->Cancel();
 	if (!fDrag)
 		return;
 	_Send(fDrag->source, fDrag->target, fAtoms.finished, accepted ? 1 : 0,

@@ -8,7 +8,8 @@
 //                an XdndStatus for every XdndPosition (accepting, as a copy,
 //                when text/uri-list is offered); XdndLeave; XdndDrop, which
 //                fetches text/uri-list through a hidden window of its own
-//                (INCR too), hands the local files to the window as a
+//                (X11SelectionReader: INCR too, the clipboard's deadlines
+//                and size cap), hands the local files to the window as a
 //                FilesDropped event and answers XdndFinished; a refusal
 //                answered at once.
 // Does not:      act as a drag source, other types than text/uri-list,
@@ -16,11 +17,12 @@
 //                popups (they are never added).
 //
 // Thread contract: the thread that owns the Display (the display server's)
-// makes every call and feeds every event to HandleEvent. Nothing here
-// waits for the drag source: a drop whose data does not come within
-// kTransferTimeout is given up at the next event that arrives.
+// makes every call, feeds every event to HandleEvent and runs
+// CheckDeadlines when NextDeadline is due. Nothing here waits for the drag
+// source: a drop whose data does not come in time is given up.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -29,20 +31,25 @@
 
 #include <SupportDefs.h>
 
+#include "../DisplayBackend.h"
 #include "../DisplayEvent.h"
+#include "X11SelectionReader.h"
 
 namespace kserver {
 
-class X11DropTarget {
+class X11DropTarget : public DropTarget {
 public:
 	// Called with the event of a drop: FilesDropped, its where and
 	// screenWhere in device pixels.
 	using DropHandler = std::function<void(WindowId window, DisplayEvent event)>;
+	// The X window of one of the program's windows, or None.
+	using WindowFinder = std::function<Window(WindowId window)>;
 
 	// display stays open for the life of this object, or until Abandon.
 	// localHost: this machine's name, as file URIs may give it.
-	X11DropTarget(Display* display, std::string localHost, DropHandler dropped);
-	~X11DropTarget();
+	X11DropTarget(Display* display, std::string localHost, WindowFinder find,
+		DropHandler dropped);
+	~X11DropTarget() override;
 	X11DropTarget(const X11DropTarget&) = delete;
 	X11DropTarget& operator=(const X11DropTarget&) = delete;
 
@@ -51,18 +58,16 @@ public:
 	// The connection is gone: no further Xlib call, ever.
 	void Abandon();
 
-	// Makes window a drop target (XdndAware), delivering to id.
-	void AddWindow(Window window, WindowId id);
-	// Forgets window; a drag onto it is given up.
-	void RemoveWindow(Window window);
+	// DropTarget: the window becomes XdndAware.
+	void AddWindow(WindowId id) override;
+	void RemoveWindow(WindowId id) override;
 
 	// true when the event was the drop target's; it has then been handled.
 	bool HandleEvent(XEvent& event);
+	bigtime_t NextDeadline() const;
+	void CheckDeadlines(bigtime_t now);
 
 	static constexpr long kVersion = 5;
-	static constexpr bigtime_t kTransferTimeout = 5000000;
-	// More than this many bytes of dropped URIs are refused.
-	static constexpr size_t kMaxListBytes = 16 * 1024 * 1024;
 
 private:
 	struct Atoms {
@@ -91,27 +96,22 @@ private:
 		int rootY = 0;
 		// After the drop: the data is on its way.
 		bool dropped = false;
-		bool incremental = false;
-		std::string data;
-		bigtime_t deadline = 0;
 	};
 
 	void _Enter(const XClientMessageEvent& message);
 	void _Position(const XClientMessageEvent& message);
 	void _Leave(const XClientMessageEvent& message);
 	void _Drop(const XClientMessageEvent& message);
-	void _SelectionArrived(const XSelectionEvent& notify);
-	void _ChunkArrived(const XPropertyEvent& event);
+	bool _HandleMessage(const XClientMessageEvent& message);
 	bool _OffersUriList(const XClientMessageEvent& enter) const;
-	// Reads and deletes the data property; false when it cannot be read.
-	bool _ReadProperty(Atom* type, std::string* bytes);
-	void _Complete();
+	void _Complete(X11SelectionReader::Result result);
 	// Tells the source how the drop ended and forgets the drag.
 	void _Finish(bool accepted);
 	void _Send(Window source, Window target, Atom type, long l1, long l2, long l3, long l4);
 
 	Display* fDisplay;
 	std::string fLocalHost;
+	WindowFinder fFind;
 	DropHandler fDropped;
 	bool fAbandoned = false;
 	Window fRoot = None;
@@ -119,6 +119,7 @@ private:
 	Atoms fAtoms = {};
 	std::unordered_map<Window, WindowId> fWindows;
 	std::optional<Drag> fDrag;
+	std::unique_ptr<X11SelectionReader> fReader;
 };
 
 }	// namespace kserver

@@ -227,3 +227,23 @@ TEST_F(DropEndToEndTest, ALargeListComesInPieces)
 	EXPECT_EQ(drop[2], Path("with space.txt"));
 	EXPECT_EQ(drop[count], Path("with space.txt"));
 }
+
+
+TEST_F(DropEndToEndTest, ASourceThatStallsHearsTheDropFailedAndTheNextDropWorks)
+{
+	// Nothing more arrives to wake the window after the announcement: it
+	// gives the drop up at its own deadline (well within the source's wait).
+	DragResult stalled = fSource->Drag(fTarget, 20, 20, {"text/uri-list"},
+		FileUri(Path("plain")) + "\r\n", Transfer::Stalled);
+	EXPECT_TRUE(stalled.dataRequested);
+	EXPECT_TRUE(stalled.finishedSeen) << "the source was left waiting";
+	EXPECT_FALSE(stalled.finishedAccepted);
+
+	// The first line the window prints is the drop that follows.
+	DragResult good = fSource->Drag(fTarget, 20, 20, {"text/uri-list"},
+		FileUri(Path("with space.txt")) + "\r\n");
+	EXPECT_TRUE(good.finishedAccepted);
+	Strings drop = NextDrop();
+	ASSERT_EQ(drop.size(), 2u);
+	EXPECT_EQ(drop[1], Path("with space.txt"));
+}

@@ -211,15 +211,17 @@ DragSource::_Serve(const XSelectionRequestEvent& request, const std::string& dat
 				PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
 				static_cast<int>(data.size()));
 		} else {
-			// Told to go on by each deletion of the property.
-			XSelectInput(fDisplay, request.requestor, PropertyChangeMask);
 			long size = static_cast<long>(data.size());
 			XChangeProperty(fDisplay, request.requestor, request.property, _Atom("INCR"), 32,
 				PropModeReplace, reinterpret_cast<unsigned char*>(&size), 1);
-			fRequestor = request.requestor;
-			fProperty = request.property;
-			fOffset = 0;
-			fIncrDone = false;
+			if (transfer == Transfer::Incremental) {
+				// Told to go on by each deletion of the property.
+				XSelectInput(fDisplay, request.requestor, PropertyChangeMask);
+				fRequestor = request.requestor;
+				fProperty = request.property;
+				fOffset = 0;
+				fIncrDone = false;
+			}
 		}
 	}
 	XSendEvent(fDisplay, request.requestor, False, NoEventMask, &reply);

@@ -13,7 +13,9 @@
 
 namespace e2e_drop {
 
-enum class Transfer { Whole, Incremental };
+// Stalled: announces pieces (INCR) and then sends none, as a source that
+// hangs mid-drop.
+enum class Transfer { Whole, Incremental, Stalled };
 
 struct DragResult {
 	bool statusSeen = false;

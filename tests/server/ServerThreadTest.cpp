@@ -148,7 +148,9 @@ TEST_F(ServerThreadTest, ServicesRunOnTheServerThreadAndMeetTheirDeadlines)
 	EXPECT_TRUE(onServer.load());
 	EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
 	EXPECT_FALSE(Server().IsServerThread());
-	EXPECT_EQ(Server().NativeDisplay(), nullptr) << "headless has no connection";
+	kserver::ClipboardAccess clipboard = Server().Clipboard(kserver::ClipboardSelection::Clipboard);
+	EXPECT_FALSE(clipboard.onServerThread) << "headless has no connection to drive";
+	EXPECT_NE(clipboard.headless, nullptr) << "headless carries the clipboard in process";
 
 	bigtime_t start = system_time();
 	CountdownSource source(start + 50000);

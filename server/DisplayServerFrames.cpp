@@ -1,0 +1,196 @@
+#include "DisplayServer.h"
+
+#include <cstring>
+#include <utility>
+
+#include "DisplayServerEntry.h"
+
+namespace kserver {
+
+void
+DisplayServer::Present(WindowId window, const FrameBuffer& frame, const ClipRegion& dirty)
+{
+	if (fCapabilities & kKeepsLastFrame) {
+		_PresentToBackend(window, frame, dirty);
+		return;
+	}
+	bool queue = false;
+	_UpdateState(window, [&](Entry& entry) {
+		if (entry.frame.Width() != frame.Width() || entry.frame.Height() != frame.Height()) {
+			entry.frame.Resize(frame.Width(), frame.Height());
+			entry.frame.CopyFrom(frame, frame.Bounds());
+			entry.pendingBlit = ClipRegion(frame.Bounds());
+		} else {
+			for (const IntRect& rect : dirty.Rects())
+				entry.frame.CopyFrom(frame, rect);
+			entry.pendingBlit.Include(dirty);
+		}
+		entry.state.framesPresented++;
+		queue = !std::exchange(entry.blitQueued, true);
+	});
+	if (queue)
+		_Enqueue([this, window] { _BlitPending(window); });
+}
+
+
+void
+DisplayServer::ScrollRect(WindowId window, const IntRect& rect, int32_t dx, int32_t dy)
+{
+	if (fCapabilities & kKeepsLastFrame) {
+		// The backend's kept frame is the only copy; the queue keeps the
+		// move in order with the presents around it, and the present of
+		// what came into view, which follows, wakes the thread for both.
+		_Enqueue([this, window, rect, dx, dy] {
+			if (!fBackendLost)
+				fBackend->ScrollRect(window, rect, dx, dy);
+		}, false);
+		return;
+	}
+	bool queue = false;
+	_UpdateState(window, [&](Entry& entry) {
+		IntRect area = rect.Intersect(entry.frame.Bounds());
+		if (area.IsEmpty())
+			return;
+		entry.frame.ScrollRect(area, dx, dy);
+		if ((fCapabilities & kShowsWindows) == 0)
+			return;
+		// The display is blitted from this copy; moving its pixels too
+		// would race with the blits already queued, so the moved area is
+		// blitted again instead.
+		entry.pendingBlit.Include(area);
+		queue = !std::exchange(entry.blitQueued, true);
+	});
+	if (queue)
+		_Enqueue([this, window] { _BlitPending(window); });
+}
+
+
+void
+DisplayServer::_BlitPending(WindowId window)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	auto found = fWindows.find(window);
+	if (found == fWindows.end())
+		return;
+	Entry& entry = *found->second;
+	entry.blitQueued = false;
+	if (!fBackendLost && entry.state.visible)
+		fBackend->Blit(window, entry.frame, entry.pendingBlit);
+	entry.pendingBlit.MakeEmpty();
+}
+
+
+void
+DisplayServer::_PresentToBackend(WindowId window, const FrameBuffer& frame,
+	const ClipRegion& dirty)
+{
+	// The backend copies straight from the window's buffer, so the caller
+	// waits until the server thread has done so. The server thread never
+	// waits on a window, so this cannot deadlock; the wait is bounded, and
+	// a request that comes too late finds itself cancelled and leaves the
+	// buffer alone.
+	struct Handoff {
+		std::mutex lock;
+		std::condition_variable done;
+		bool finished = false;
+		bool cancelled = false;
+	};
+	auto handoff = std::make_shared<Handoff>();
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		auto found = fWindows.find(window);
+		if (found == fWindows.end())
+			return;
+		found->second->state.framesPresented++;
+	}
+	const FrameBuffer* pixels = &frame;
+	ClipRegion area = dirty;
+	if (!_Enqueue([this, window, pixels, area, handoff] {
+			std::lock_guard<std::mutex> lock(handoff->lock);
+			if (handoff->cancelled)
+				return;
+			if (!fBackendLost)
+				fBackend->Blit(window, *pixels, area);
+			handoff->finished = true;
+			handoff->done.notify_all();
+		}))
+		return;
+	std::unique_lock<std::mutex> lock(handoff->lock);
+	if (!handoff->done.wait_for(lock, std::chrono::seconds(10),
+			[&] { return handoff->finished; }))
+		handoff->cancelled = true;
+}
+
+
+void
+DisplayServer::RedrawNeeded(WindowId window, const IntRect& rect)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	auto found = fWindows.find(window);
+	if (found == fWindows.end() || fBackendLost)
+		return;
+	Entry& entry = *found->second;
+	ClipRegion area(rect.Intersect(entry.frame.Bounds()));
+	if (!area.IsEmpty() && entry.state.visible)
+		fBackend->Blit(window, entry.frame, area);
+}
+
+
+status_t
+DisplayServer::ReadPixels(WindowId window, FrameBuffer* pixels) const
+{
+	if (fCapabilities & kKeepsLastFrame) {
+		// Only the server thread may touch the backend.
+		auto* self = const_cast<DisplayServer*>(this);
+		auto result = std::make_shared<std::pair<status_t, FrameBuffer>>(B_TIMED_OUT,
+			FrameBuffer());
+		if (!self->_Enqueue([self, window, result] {
+				result->first = self->fBackendLost ? B_NO_INIT
+					: self->fBackend->ReadBack(window, &result->second);
+			}))
+			return B_NO_INIT;
+		status_t status = self->Sync();
+		if (status != B_OK)
+			return status;
+		*pixels = std::move(result->second);
+		return result->first;
+	}
+	std::lock_guard<std::mutex> lock(fLock);
+	auto found = fWindows.find(window);
+	if (found == fWindows.end())
+		return B_BAD_VALUE;
+	*pixels = found->second->frame;
+	return B_OK;
+}
+
+
+status_t
+DisplayServer::ReadScreen(FrameBuffer* screen) const
+{
+	*screen = FrameBuffer(fScreen.Width(), fScreen.Height(), 0);
+	std::vector<std::pair<WindowId, UnitRect>> visible;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		for (WindowId id : fStacking) {
+			const Entry& entry = *fWindows.at(id);
+			if (entry.state.visible)
+				visible.emplace_back(id, entry.state.frame);
+		}
+	}
+	for (const auto& [id, frame] : visible) {
+		FrameBuffer pixels;
+		if (ReadPixels(id, &pixels) != B_OK)
+			continue;
+		IntRect device = _DeviceFrame(frame);
+		IntRect area = IntRect{device.left, device.top, device.left + pixels.Width(),
+			device.top + pixels.Height()}.Intersect(screen->Bounds());
+		for (int32_t y = area.top; y < area.bottom; y++) {
+			std::memcpy(screen->Row(y) + area.left,
+				pixels.Row(y - device.top) + (area.left - device.left),
+				sizeof(uint32_t) * area.Width());
+		}
+	}
+	return B_OK;
+}
+
+}	// namespace kserver

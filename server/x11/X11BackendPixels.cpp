@@ -1,0 +1,220 @@
+#include "X11Backend.h"
+
+#include <cstring>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <X11/Xutil.h>
+
+namespace kserver {
+
+bool
+X11Backend::_ProbeShm()
+{
+	// Attaching fails on remote displays and across IPC namespaces.
+	XWin probe;
+	bool works = _AttachShm(probe, 1, 1);
+	_DetachShm(probe);
+	return works;
+}
+
+
+bool
+X11Backend::_AttachShm(XWin& win, int32_t width, int32_t height)
+{
+	_DetachShm(win);
+	XImage* image = XShmCreateImage(fDisplay, fVisual, static_cast<unsigned>(fDepth), ZPixmap,
+		nullptr, &win.shm, static_cast<unsigned>(width), static_cast<unsigned>(height));
+	if (image == nullptr)
+		return false;
+	if (image->bits_per_pixel != 32) {
+		XDestroyImage(image);
+		return false;
+	}
+	size_t size = static_cast<size_t>(image->bytes_per_line) * image->height;
+	win.shm.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+	if (win.shm.shmid < 0) {
+		XDestroyImage(image);
+		return false;
+	}
+	win.shm.shmaddr = image->data = static_cast<char*>(shmat(win.shm.shmid, nullptr, 0));
+	if (win.shm.shmaddr == reinterpret_cast<char*>(-1)) {
+		shmctl(win.shm.shmid, IPC_RMID, nullptr);
+		image->data = nullptr;
+		XDestroyImage(image);
+		return false;
+	}
+	win.shm.readOnly = False;
+	// Attaching fails on remote displays: trap the error and fall back.
+	sLastErrorCode = 0;
+	Bool attached = XShmAttach(fDisplay, &win.shm);
+	XSync(fDisplay, False);
+	// Marked for removal now; it lives until both sides detach.
+	shmctl(win.shm.shmid, IPC_RMID, nullptr);
+	if (!attached || sLastErrorCode != 0) {
+		shmdt(win.shm.shmaddr);
+		image->data = nullptr;
+		XDestroyImage(image);
+		win.shm = {};
+		return false;
+	}
+	win.shmImage = image;
+	return true;
+}
+
+
+void
+X11Backend::_DetachShm(XWin& win)
+{
+	if (win.shmImage == nullptr)
+		return;
+	XShmDetach(fDisplay, &win.shm);
+	XSync(fDisplay, False);
+	shmdt(win.shm.shmaddr);
+	win.shmImage->data = nullptr;
+	XDestroyImage(win.shmImage);
+	win.shmImage = nullptr;
+	win.shm = {};
+	win.shmBusy = false;
+}
+
+
+void
+X11Backend::_PutImage(XWin& win, const FrameBuffer& frame, const IntRect& rect)
+{
+	// An image header over the frame's own pixels: XPutImage copies them
+	// into the request before it returns (and splits big images itself).
+	XImage* image = XCreateImage(fDisplay, fVisual, static_cast<unsigned>(fDepth), ZPixmap, 0,
+		reinterpret_cast<char*>(const_cast<uint32_t*>(frame.Data())),
+		static_cast<unsigned>(frame.Width()), static_cast<unsigned>(frame.Height()), 32,
+		frame.Width() * 4);
+	if (image == nullptr)
+		return;
+	image->byte_order = LSBFirst;
+	XPutImage(fDisplay, win.window, fGC, image, rect.left, rect.top, rect.left, rect.top,
+		static_cast<unsigned>(rect.Width()), static_cast<unsigned>(rect.Height()));
+	image->data = nullptr;
+	XDestroyImage(image);
+}
+
+
+void
+X11Backend::Blit(WindowId id, const FrameBuffer& frame, const ClipRegion& area)
+{
+	XWin* win = _Find(id);
+	if (win == nullptr || fLost || frame.IsEmpty())
+		return;
+	ClipRegion visible = area.Intersection(frame.Bounds());
+	if (visible.IsEmpty())
+		return;
+
+	if (!fShmAvailable) {
+		if (win->mapped) {
+			for (const IntRect& rect : visible.Rects())
+				_PutImage(*win, frame, rect);
+		}
+		return;
+	}
+	if (win->shmImage == nullptr || win->shmImage->width != frame.Width()
+		|| win->shmImage->height != frame.Height()) {
+		if (!_AttachShm(*win, frame.Width(), frame.Height()))
+			return;
+		visible = ClipRegion(frame.Bounds());
+	}
+	if (win->shmBusy) {
+		// The X server reads the image while it handles the put; once it
+		// has answered a sync, the image may be written again.
+		XSync(fDisplay, False);
+		win->shmBusy = false;
+	}
+	auto* pixels = reinterpret_cast<uint8_t*>(win->shmImage->data);
+	int32_t stride = win->shmImage->bytes_per_line;
+	for (const IntRect& rect : visible.Rects()) {
+		for (int32_t y = rect.top; y < rect.bottom; y++) {
+			std::memcpy(pixels + size_t(y) * stride + size_t(rect.left) * 4,
+				frame.Row(y) + rect.left, size_t(rect.Width()) * 4);
+		}
+	}
+	if (win->mapped) {
+		// One request for the bounds (the pixels outside the rects are the
+		// same as on the screen already), unless the rects are a small part
+		// of them, as a scrolled list's new rows and its thumb are.
+		int64_t area = 0;
+		for (const IntRect& rect : visible.Rects())
+			area += int64_t(rect.Width()) * rect.Height();
+		const IntRect& bounds = visible.Bounds();
+		if (visible.Rects().size() > 1 && area * 2 < int64_t(bounds.Width()) * bounds.Height()) {
+			for (const IntRect& rect : visible.Rects())
+				_PutShm(*win, rect);
+		} else
+			_PutShm(*win, bounds);
+	}
+}
+
+
+void
+X11Backend::ScrollRect(WindowId id, const IntRect& rect, int32_t dx, int32_t dy)
+{
+	XWin* win = _Find(id);
+	if (win == nullptr || fLost || win->shmImage == nullptr)
+		return;
+	IntRect bounds{0, 0, win->shmImage->width, win->shmImage->height};
+	IntRect area = rect.Intersect(bounds);
+	IntRect target = area.Offset(dx, dy).Intersect(area);
+	if (target.IsEmpty())
+		return;
+	if (win->shmBusy) {
+		XSync(fDisplay, False);
+		win->shmBusy = false;
+	}
+	ScrollPixels(reinterpret_cast<uint8_t*>(win->shmImage->data),
+		static_cast<size_t>(win->shmImage->bytes_per_line), bounds, area, dx, dy);
+	// The X server moves what it shows itself; a source it does not have
+	// (off the screen, covered) comes back as GraphicsExpose, answered
+	// from the image.
+	if (win->mapped) {
+		XCopyArea(fDisplay, win->window, win->window, fGC, target.left - dx, target.top - dy,
+			static_cast<unsigned>(target.Width()), static_cast<unsigned>(target.Height()),
+			target.left, target.top);
+	}
+}
+
+
+void
+X11Backend::_PutShm(XWin& win, const IntRect& rect)
+{
+	IntRect area = rect.Intersect(IntRect{0, 0, win.shmImage->width, win.shmImage->height});
+	if (area.IsEmpty())
+		return;
+	XShmPutImage(fDisplay, win.window, fGC, win.shmImage, area.left, area.top, area.left,
+		area.top, static_cast<unsigned>(area.Width()), static_cast<unsigned>(area.Height()),
+		False);
+	win.shmBusy = true;
+}
+
+
+status_t
+X11Backend::ReadBack(WindowId id, FrameBuffer* frame)
+{
+	XWin* win = _Find(id);
+	if (win == nullptr || win->shmImage == nullptr)
+		return B_BAD_VALUE;
+	*frame = FrameBuffer(win->shmImage->width, win->shmImage->height);
+	for (int32_t y = 0; y < frame->Height(); y++) {
+		std::memcpy(frame->Row(y), win->shmImage->data + size_t(y) * win->shmImage->bytes_per_line,
+			size_t(frame->Width()) * 4);
+	}
+	return B_OK;
+}
+
+
+void
+X11Backend::_OnExpose(XWin& win, const IntRect& rect)
+{
+	if (win.shmImage != nullptr)
+		_PutShm(win, rect);
+	else
+		fEvents->RedrawNeeded(win.id, rect);
+}
+
+}	// namespace kserver
