@@ -81,6 +81,9 @@ public:
 	static BString GetTypeAsString(uint32 type);
 	static bool IsTypeKnown(uint32 type);
 	static bool IsTypeHandled(uint32 type);
+	// The catalogue's codes in its own order, for choosing a type.
+	static int32 CountKnownTypes();
+	static uint32 KnownTypeAt(int32 index);
 	// The size of one value, and through fixedSize (which may be null)
 	// whether every value has exactly that size.
 	static uint32 GetTypeSize(uint32 type, bool* fixedSize);

@@ -158,3 +158,19 @@ AttributeItem::GetTypeSize(uint32 type, bool* fixedSize)
 		*fixedSize = fixed;
 	return size;
 }
+
+
+int32
+AttributeItem::CountKnownTypes()
+{
+	return static_cast<int32>(kCatalogSize);
+}
+
+
+uint32
+AttributeItem::KnownTypeAt(int32 index)
+{
+	if (index < 0 || static_cast<size_t>(index) >= kCatalogSize)
+		return 0;
+	return kCatalog[index].code;
+}

@@ -86,6 +86,7 @@ FileWindow::~FileWindow()
 	// The list view does not own its rows, and it goes with the window's
 	// views after this body.
 	ClearList();
+	editor.SendMessage(B_QUIT_REQUESTED);
 }
 
 
@@ -109,6 +110,9 @@ FileWindow::_BuildMenus(BMenu* bar)
 	AddItem(editMenu, "Select all", MsgSelectAll);
 	AddItem(editMenu, "Select none", MsgSelectNone);
 	AddItem(editMenu, "Invert selection", MsgInvertSelection);
+	editMenu->AddSeparatorItem();
+	newItem = AddItem(editMenu, "New attribute...", MsgNewAttribute, 'N');
+	editItem = AddItem(editMenu, "Edit attribute...", MsgEditAttribute, 'E');
 	bar->AddItem(editMenu);
 
 	viewStyleMenu = new BMenu("View style", B_ITEMS_IN_COLUMN);
@@ -254,6 +258,14 @@ FileWindow::BuildList()
 		}
 	}
 	rowCount = static_cast<int32>(attributes.size());
+	_UpdateEditItems();
+}
+
+
+bool
+FileWindow::_ShowsNode() const
+{
+	return rowCount > 0 || textRow == kNoAttributes;
 }
 
 
@@ -295,4 +307,5 @@ FileWindow::_ShowTextRow(const char* text)
 	ClearList();
 	textRow = text;
 	listView->AddItem(new BStringItem(text, 0, true));
+	_UpdateEditItems();
 }

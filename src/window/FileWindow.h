@@ -97,6 +97,10 @@ public:
 	entry_ref nodeRef;
 	BString nodePath;
 	BMenuItem* pasteItem = nullptr;
+	// Edit > "New attribute..." and "Edit attribute...", after the items
+	// above.
+	BMenuItem* newItem = nullptr;
+	BMenuItem* editItem = nullptr;
 
 	// Inspectors: one per invoked row at most, closed when the row leaves
 	// the list or the window goes. Reached only by message.
@@ -110,6 +114,12 @@ public:
 	// at most kMaxInspectorsPerInvocation new ones.
 	void OpenInspectors(const BMessage* invocation);
 	static constexpr int32 kMaxInspectorsPerInvocation = 10;
+
+	// The attribute editor: on row's record, or on a new attribute for
+	// nullptr. One at a time; a second request brings it forward.
+	void OpenAttributeEditor(const AttributeItem* row);
+	// The open editor, if any.
+	BMessenger Editor() const { return editor; }
 
 private:
 	void _BuildMenus(BMenu* bar);
@@ -169,6 +179,19 @@ private:
 	// Asks the inspector of row (nullptr: every inspector) to close.
 	void _CloseInspectors(const AttributeItem* row);
 	void _ForgetInspector(int64 id);
+	// Sends the inspectors of row its record.
+	void _UpdateInspectors(const AttributeItem* row);
+
+	// Editing: the menu's Edit (the single selected row) or an
+	// inspector's (its row), the list following what the editor wrote,
+	// and the two items' enabled state.
+	void _EditCommand(const BMessage* message);
+	void _AttributeSaved(const BMessage* message);
+	void _UpdateEditItems();
+	// Whether the list shows the node's attributes (or that it has none),
+	// not why it could not be read.
+	bool _ShowsNode() const;
+	BMessenger editor;
 	int64 nextInspectorId = 1;
 
 	// What the list shows without attribute rows: the placeholder, or why

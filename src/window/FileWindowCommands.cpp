@@ -69,6 +69,15 @@ FileWindow::MessageReceived(BMessage* message)
 		case MsgInvokeRows:
 			OpenInspectors(message);
 			break;
+		case MsgNewAttribute:
+			OpenAttributeEditor(nullptr);
+			break;
+		case MsgEditAttribute:
+			_EditCommand(message);
+			break;
+		case MsgAttributeSaved:
+			_AttributeSaved(message);
+			break;
 		case MsgInspectorClosed:
 		{
 			int64 id = 0;
@@ -234,6 +243,7 @@ FileWindow::_AskRefresh()
 void
 FileWindow::SelectionChanged()
 {
+	_UpdateEditItems();
 	const int32 first = listView->CurrentSelection(0);
 	if (first < 0 || rowCount <= 0) {
 		viewStyleMenu->SetEnabled(false);

@@ -20,6 +20,8 @@ enum : uint32 {
 	MsgSelectAll = 'SLAL',
 	MsgSelectNone = 'SLNO',
 	MsgInvertSelection = 'SLIN',
+	MsgNewAttribute = 'ANEW',
+	MsgEditAttribute = 'AEDT',
 
 	// View style > Data.
 	MsgEndianLittle = 'DX86',
@@ -47,7 +49,18 @@ enum : uint32 {
 	MsgInspectorCopy = 'ISCP',
 	MsgInspectorActivate = 'ISAC',
 	MsgInspectorClosed = 'ISCL',
+	// An inspector's record changed ("record": the attribute message,
+	// "status": int32 AttributeError).
+	MsgInspectorUpdate = 'ISUP',
+
+	// The attribute editor wrote an attribute: "record" (the attribute
+	// message), and for an edited one "old" (its name before) and
+	// "kept_old" (bool: renamed, but the old name could not be removed).
+	MsgAttributeSaved = 'ASAV',
 };
+
+// The editor's Edit of an inspector's attribute carries the inspector's
+// "id" (int64); the menu's has none.
 
 // The clipboard field that holds one attribute message per copied
 // attribute; the application probes the same field.

@@ -47,3 +47,11 @@ InspectorHeader::Draw(BRect)
 		DrawString(fLines[i].String(), BPoint(kMargin, baseline));
 	}
 }
+
+
+void
+InspectorHeader::SetLines(std::vector<BString> lines)
+{
+	fLines = std::move(lines);
+	Invalidate();
+}

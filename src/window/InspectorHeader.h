@@ -13,6 +13,8 @@ public:
 	InspectorHeader(BRect frame, std::vector<BString> lines);
 
 	const std::vector<BString>& Lines() const { return fLines; }
+	// Within the height the header has.
+	void SetLines(std::vector<BString> lines);
 	// The height that shows every line.
 	static float HeightFor(size_t lines);
 

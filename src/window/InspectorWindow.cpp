@@ -7,6 +7,7 @@
 #include <ScrollView.h>
 #include <TypeConstants.h>
 
+#include <Exception.h>
 #include <NameText.h>
 
 #include "FileWindowMessages.h"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr float kMargin = 4;
 constexpr float kButtonWidth = 70;
+constexpr float kEditButtonWidth = 110;
 const char* const kModeLabels[] = {"Typed", "Text", "Hex"};
 
 }	// namespace
@@ -36,20 +38,14 @@ InspectorWindow::InspectorWindow(BRect frame, const Attribute& record,
 	:
 	BWindow(frame, TitleFor(record.name, nodePath).String(), B_DOCUMENT_WINDOW,
 		B_ASYNCHRONOUS_CONTROLS | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE),
+	fNodePath(nodePath),
 	fRecord(record),
 	fStatus(status),
 	fOwner(owner),
 	fId(id)
 {
 	BRect bounds = Bounds();
-	std::vector<BString> lines;
-	lines.push_back(BString("Name: ") << NameText::Printable(record.name));
-	lines.push_back(InspectorText::TypeLine(record.type));
-	lines.push_back(InspectorText::SizeLine(record.size));
-	if (BString reason = InspectorText::ReasonLine(record); reason.Length() > 0)
-		lines.push_back(reason);
-	for (BString& line : lines)
-		line = NameText::Printable(line);
+	std::vector<BString> lines = _HeaderLines(record);
 	float headerHeight = InspectorHeader::HeightFor(lines.size());
 	fHeader = new InspectorHeader(BRect(0, 0, bounds.right, headerHeight - 1),
 		std::move(lines));
@@ -75,6 +71,19 @@ InspectorWindow::InspectorWindow(BRect frame, const Attribute& record,
 		shortcut->AddInt32("mode", i);
 		AddShortcut(static_cast<uint32>('1' + i), 0, shortcut);
 	}
+	{
+		float left = kMargin + 3 * (kButtonWidth + kMargin);
+		BMessage* edit = new BMessage(MsgEditAttribute);
+		edit->AddInt64("id", fId);
+		auto* button = new BButton(BRect(left, top, left + kEditButtonWidth - 1, top + 20),
+			"edit", "Edit attribute...", edit, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+		AddChild(button);
+		button->ResizeTo(kEditButtonWidth, buttonHeight);
+		button->SetTarget(fOwner);
+		BMessage* shortcut = new BMessage(MsgEditAttribute);
+		shortcut->AddInt64("id", fId);
+		AddShortcut('e', 0, shortcut);
+	}
 	AddShortcut('c', 0, new BMessage(MsgInspectorCopy));
 	AddShortcut('w', 0, new BMessage(B_QUIT_REQUESTED));
 
@@ -86,6 +95,32 @@ InspectorWindow::InspectorWindow(BRect frame, const Attribute& record,
 	AddChild(new BScrollView("InspectorScroll", fValue, B_FOLLOW_ALL_SIDES, 0, true, true,
 		B_NO_BORDER));
 	SetMode(InspectorText::InitialMode(fRecord, fStatus));
+}
+
+
+std::vector<BString>
+InspectorWindow::_HeaderLines(const Attribute& record)
+{
+	std::vector<BString> lines;
+	lines.push_back(BString("Name: ") << NameText::Printable(record.name));
+	lines.push_back(InspectorText::TypeLine(record.type));
+	lines.push_back(InspectorText::SizeLine(record.size));
+	if (BString reason = InspectorText::ReasonLine(record); reason.Length() > 0)
+		lines.push_back(reason);
+	for (BString& line : lines)
+		line = NameText::Printable(line);
+	return lines;
+}
+
+
+void
+InspectorWindow::SetRecord(const Attribute& record, AttributeError status)
+{
+	fRecord = record;
+	fStatus = status;
+	SetTitle(TitleFor(record.name, fNodePath).String());
+	fHeader->SetLines(_HeaderLines(fRecord));
+	SetMode(fMode);
 }
 
 
@@ -140,6 +175,23 @@ InspectorWindow::MessageReceived(BMessage* message)
 		case MsgInspectorActivate:
 			Activate();
 			break;
+		case MsgEditAttribute:
+			fOwner.SendMessage(message);
+			break;
+		case MsgInspectorUpdate:
+		{
+			BMessage recordMessage;
+			if (message->FindMessage("record", &recordMessage) != B_OK)
+				break;
+			try {
+				Attribute record(&recordMessage);
+				SetRecord(record, static_cast<AttributeError>(message->GetInt32("status",
+					AttrNoError)));
+			} catch (Exception* exception) {
+				delete exception;
+			}
+			break;
+		}
 		default:
 			BWindow::MessageReceived(message);
 			break;

@@ -4,6 +4,9 @@
 // its whole value as typed values, as text or as a hex dump.
 //
 // Contract:
+// - "Edit attribute..." (Ctrl+E) asks the file window, by message
+//   (MsgEditAttribute with the "id"), to open the editor on this record;
+//   the file window sends MsgInspectorUpdate when the record changed.
 // - Built in its file window's thread with a copy of the row's record; it
 //   never reads the row or the file window again, and reaches that window
 //   only through owner, by message (MsgInspectorClosed with its "id" when
@@ -13,6 +16,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include <Messenger.h>
 #include <Window.h>
@@ -40,6 +44,10 @@ public:
 	// clipboard would not take it.
 	bool Copy();
 
+	// Shows record in place of the one shown (the file window's row
+	// changed).
+	void SetRecord(const Attribute& record, AttributeError status);
+
 	const Attribute& Record() const { return fRecord; }
 	InspectorView* ValueView() const { return fValue; }
 	InspectorHeader* Header() const { return fHeader; }
@@ -48,6 +56,9 @@ public:
 	static BString TitleFor(const BString& name, const BString& nodePath);
 
 private:
+	static std::vector<BString> _HeaderLines(const Attribute& record);
+
+	BString fNodePath;
 	Attribute fRecord;
 	AttributeError fStatus;
 	BMessenger fOwner;

@@ -69,9 +69,13 @@ protected:
 	// focus first.
 	int Type(const std::string& window, const std::string& keys);
 	// The menu bar from the keyboard: F10 opens Node, Right moves to Edit
-	// with its first enabled item chosen, and Up from there wraps past
-	// Invert selection and Select none (past Paste too, whatever its state).
-	int SelectAll(const std::string& window) { return Type(window, "F10 Right Up Up Up Return"); }
+	// with its first item (Cut) chosen, and Down steps over Copy, Paste and
+	// Delete, whatever their state, and the separator. Counted from the
+	// top, which the items added after Invert selection leave alone.
+	int SelectAll(const std::string& window)
+	{
+		return Type(window, "F10 Right Down Down Down Down Return");
+	}
 	// Waits until the clipboard offers the private target.
 	bool ClipboardOffersAttributes();
 	// A barrier for "nothing happened" checks: the window has handled every

@@ -36,7 +36,7 @@ protected:
 	// Delete is the item above Select all (see SelectAll).
 	int Delete(const std::string& window)
 	{
-		return Type(window, "F10 Right Up Up Up Up Return");
+		return Type(window, "F10 Right Down Down Down Return");
 	}
 
 	// name to hex value of every user.haiku. xattr, as getfattr shows them.

@@ -69,6 +69,10 @@ TEST_F(FileWindowLayoutTest, MenuTableAsFirstShown)
 		{1, "Select all", MsgSelectAll, 0, false, true},
 		{1, "Select none", MsgSelectNone, 0, false, true},
 		{1, "Invert selection", MsgInvertSelection, 0, false, true},
+		// Added after the items above, which keep their places.
+		{1, nullptr, 0, 0, false, false},
+		{1, "New attribute...", MsgNewAttribute, 'N', false, true},
+		{1, "Edit attribute...", MsgEditAttribute, 'E', false, false},
 		{20, "Intel (little endian)", MsgEndianLittle, 0, false, false},
 		{20, "PowerPC (big endian)", MsgEndianBig, 0, false, false},
 		{20, nullptr, 0, 0, false, false},
