@@ -10,6 +10,7 @@
 #include <TypeConstants.h>
 #include <Window.h>
 
+#include "EditCommand.h"
 #include "TextClipboard.h"
 
 namespace {
@@ -471,39 +472,26 @@ BTextControl::KeyDown(const char* bytes, int32 numBytes)
 bool
 BTextControl::_ShortcutKey(const char* bytes, int32 numBytes, uint32 mods)
 {
-	// The other usual keys: Ctrl+Insert copies, Shift+Insert pastes,
-	// Shift+Delete cuts.
-	uint32 held = mods & (B_SHIFT_KEY | B_COMMAND_KEY | B_OPTION_KEY | B_CONTROL_KEY);
-	if (numBytes == 1 && bytes[0] == B_INSERT && held == B_COMMAND_KEY) {
-		Copy();
-		return true;
-	}
-	if (numBytes == 1 && bytes[0] == B_INSERT && held == B_SHIFT_KEY) {
-		Paste();
-		return true;
-	}
-	if (numBytes == 1 && bytes[0] == B_DELETE && held == B_SHIFT_KEY) {
-		Cut();
-		return true;
-	}
-	if ((mods & B_COMMAND_KEY) == 0)
-		return false;
-	switch (bytes[0] | 0x20) {
-		case 'a':
+	switch (BPrivate::EditCommandFor(bytes, numBytes, mods)) {
+		case BPrivate::EditCommand::None:
+			return false;
+		case BPrivate::EditCommand::Copy:
+			Copy();
+			break;
+		case BPrivate::EditCommand::Cut:
+			Cut();
+			break;
+		case BPrivate::EditCommand::Paste:
+			Paste();
+			break;
+		case BPrivate::EditCommand::SelectAll:
 			SelectAll();
 			_OfferSelection();
-			return true;
-		case 'c':
-			Copy();
-			return true;
-		case 'x':
-			Cut();
-			return true;
-		case 'v':
-			Paste();
-			return true;
+			break;
+		case BPrivate::EditCommand::OtherCommand:
+			BControl::KeyDown(bytes, numBytes);
+			break;
 	}
-	BControl::KeyDown(bytes, numBytes);
 	return true;
 }
 
