@@ -12,17 +12,12 @@
 
 #include "EditCommand.h"
 #include "TextClipboard.h"
+#include "Utf8Steps.h"
 
 namespace {
 
 const float kLabelGap = 5;
 const float kTextInset = 3;
-
-bool
-IsContinuation(char byte)
-{
-	return (static_cast<uint8>(byte) & 0xc0) == 0x80;
-}
 
 }	// namespace
 
@@ -88,35 +83,21 @@ BTextControl::_OffsetAt(float x) const
 int32
 BTextControl::_Previous(int32 offset) const
 {
-	if (offset <= 0)
-		return 0;
-	offset--;
-	while (offset > 0 && IsContinuation(fText[offset]))
-		offset--;
-	return offset;
+	return BPrivate::PreviousCharacter(fText, offset);
 }
 
 
 int32
 BTextControl::_Next(int32 offset) const
 {
-	int32 length = fText.Length();
-	if (offset >= length)
-		return length;
-	offset++;
-	while (offset < length && IsContinuation(fText[offset]))
-		offset++;
-	return offset;
+	return BPrivate::NextCharacter(fText, offset);
 }
 
 
 int32
 BTextControl::_Boundary(int32 offset) const
 {
-	offset = std::clamp(offset, 0, fText.Length());
-	while (offset > 0 && offset < fText.Length() && IsContinuation(fText[offset]))
-		offset--;
-	return offset;
+	return BPrivate::CharacterStart(fText, offset);
 }
 
 
@@ -295,10 +276,7 @@ BTextControl::_PastePrimary(int32 offset)
 void
 BTextControl::_Replace(int32 from, int32 to, const char* text, int32 length)
 {
-	BString result(fText.String(), from);
-	result.Append(text, length);
-	result.Append(fText.String() + to, fText.Length() - to);
-	fText = result;
+	fText = BPrivate::Spliced(fText, from, to, text, length);
 	fAnchor = fCaret = from + length;
 	_KeepCaretVisible();
 	_UserChanged();

@@ -13,16 +13,11 @@
 
 #include "EditCommand.h"
 #include "TextClipboard.h"
+#include "Utf8Steps.h"
 
 namespace {
 
 const float kInset = 3;
-
-bool
-IsContinuation(char byte)
-{
-	return (static_cast<uint8>(byte) & 0xc0) == 0x80;
-}
 
 }	// namespace
 
@@ -126,35 +121,21 @@ BTextView::_OffsetAt(BPoint where) const
 int32
 BTextView::_Previous(int32 offset) const
 {
-	if (offset <= 0)
-		return 0;
-	offset--;
-	while (offset > 0 && IsContinuation(fText[offset]))
-		offset--;
-	return offset;
+	return BPrivate::PreviousCharacter(fText, offset);
 }
 
 
 int32
 BTextView::_Next(int32 offset) const
 {
-	int32 length = fText.Length();
-	if (offset >= length)
-		return length;
-	offset++;
-	while (offset < length && IsContinuation(fText[offset]))
-		offset++;
-	return offset;
+	return BPrivate::NextCharacter(fText, offset);
 }
 
 
 int32
 BTextView::_Boundary(int32 offset) const
 {
-	offset = std::clamp(offset, 0, fText.Length());
-	while (offset > 0 && offset < fText.Length() && IsContinuation(fText[offset]))
-		offset--;
-	return offset;
+	return BPrivate::CharacterStart(fText, offset);
 }
 
 
@@ -300,10 +281,7 @@ BTextView::_MoveCaret(int32 offset, bool extend)
 void
 BTextView::_Replace(int32 from, int32 to, const char* text, int32 length)
 {
-	BString result(fText.String(), from);
-	result.Append(text, length);
-	result.Append(fText.String() + to, fText.Length() - to);
-	fText = result;
+	fText = BPrivate::Spliced(fText, from, to, text, length);
 	fAnchor = fCaret = from + length;
 	_KeepCaretVisible();
 }
