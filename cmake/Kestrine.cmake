@@ -28,8 +28,8 @@ endfunction()
 
 # kestrine_test(NAME SOURCES... DEPS libs... [LABELS labels...] [TIMEOUT s])
 # One GoogleTest executable registered as one ctest test.
-# Labels: unit, integration, e2e (needs Xvfb), tsan (also run under
-# ThreadSanitizer).
+# Labels: unit, integration, e2e (needs Xvfb), wayland (needs sway with
+# XWayland), tsan (also run under ThreadSanitizer).
 function(kestrine_test name)
 	cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
 	add_executable(${name} ${ARG_SOURCES})

@@ -15,6 +15,10 @@ packages=(
 	clang libclang-rt-14-dev valgrind python3
 	attr xvfb xdotool xclip x11-utils x11-apps x11-xserver-utils
 	imagemagick wmctrl openbox btrfs-progs
+	# the compositor tier: sway with XWayland, its tools, and what the
+	# test's own Wayland client is built with
+	sway xwayland grim wl-clipboard wtype
+	libwayland-dev libwayland-bin wayland-protocols
 	# the program at run time
 	xdg-utils
 )

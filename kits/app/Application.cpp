@@ -142,7 +142,8 @@ BApplication::_StartSingleLaunch()
 		status_t status = socket->Claim(fSignature.String(), display);
 		if (status == B_ALREADY_RUNNING) {
 			if (request.empty() && BPrivate::LaunchSocketRequest::Flatten(_LaunchPaths(),
-					&request, true, getenv("DESKTOP_STARTUP_ID")) != B_OK)
+					&request, true, BPrivate::LaunchSocketRequest::StartupIdOfEnvironment())
+					!= B_OK)
 				return;
 			status = socket->Forward(request.data(), request.size(), deadline);
 			if (status == B_OK) {

@@ -1,5 +1,6 @@
 #include <LaunchSocketRequest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include <AppDefs.h>
@@ -27,6 +28,17 @@ ValidStartupId(const char* id)
 }
 
 }	// namespace
+
+const char*
+LaunchSocketRequest::StartupIdOfEnvironment()
+{
+	const char* id = getenv("DESKTOP_STARTUP_ID");
+	if (id != nullptr && id[0] != '\0')
+		return id;
+	id = getenv("XDG_ACTIVATION_TOKEN");
+	return id != nullptr && id[0] != '\0' ? id : nullptr;
+}
+
 
 status_t
 LaunchSocketRequest::Flatten(const std::vector<std::string>& paths,

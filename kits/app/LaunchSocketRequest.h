@@ -8,7 +8,8 @@
 // that made them, so paths cross, not references), and the bool "answer"
 // when the sender waits to learn whether the instance took it, and the
 // string "startup id" when the sender was started with a startup
-// identifier (DESKTOP_STARTUP_ID), for the instance to complete. Received
+// identifier (DESKTOP_STARTUP_ID or XDG_ACTIVATION_TOKEN), for the
+// instance to complete. Received
 // bytes are untrusted: whatever does not parse as a request is dropped,
 // and an identifier that is not a short line of printable text is left out.
 
@@ -30,6 +31,10 @@ public:
 	// identifier.
 	static constexpr const char* kStartupIdField = "startup id";
 	static constexpr size_t kMaxStartupId = 1024;
+
+	// This start's identifier: DESKTOP_STARTUP_ID, else the token a
+	// Wayland launcher gives (XDG_ACTIVATION_TOKEN); null without either.
+	static const char* StartupIdOfEnvironment();
 
 	static status_t Flatten(const std::vector<std::string>& paths,
 		std::vector<uint8>* bytes, bool awaitsAnswer = false, const char* startupId = nullptr);

@@ -49,7 +49,7 @@ LaunchHandOver::Try(const char* signature, const char* display)
 
 		if (request.empty()
 			&& BPrivate::LaunchSocketRequest::Flatten(fPaths, &request, true,
-				getenv("DESKTOP_STARTUP_ID")) != B_OK)
+				BPrivate::LaunchSocketRequest::StartupIdOfEnvironment()) != B_OK)
 			return Outcome::kRunAlone;
 		status = socket.Forward(request.data(), request.size(), deadline);
 		if (status == B_OK)

@@ -20,18 +20,27 @@ Subprocess::~Subprocess()
 	Kill();
 	if (fOutput >= 0)
 		close(fOutput);
+	if (fInput >= 0)
+		close(fInput);
 }
 
 
 status_t
 Subprocess::Start(const std::vector<std::string>& argv,
-	const std::vector<std::string>& environment)
+	const std::vector<std::string>& environment, bool withInput)
 {
 	if (argv.empty() || fPid > 0)
 		return B_BAD_VALUE;
 	int fds[2];
 	if (pipe2(fds, O_CLOEXEC) != 0)
 		return status_from_errno(errno);
+	int input[2] = {-1, -1};
+	if (withInput && pipe2(input, O_CLOEXEC) != 0) {
+		status_t error = status_from_errno(errno);
+		close(fds[0]);
+		close(fds[1]);
+		return error;
+	}
 
 	// Built before fork: the child only execs.
 	std::vector<std::string> env;
@@ -57,19 +66,46 @@ Subprocess::Start(const std::vector<std::string>& argv,
 
 	pid_t pid = fork();
 	if (pid < 0) {
-		close(fds[0]);
-		close(fds[1]);
-		return status_from_errno(errno);
+		status_t error = status_from_errno(errno);
+		for (int fd : {fds[0], fds[1], input[0], input[1]}) {
+			if (fd >= 0)
+				close(fd);
+		}
+		return error;
 	}
 	if (pid == 0) {
 		dup2(fds[1], 1);
+		if (input[0] >= 0)
+			dup2(input[0], 0);
 		execvpe(argp[0], argp.data(), envp.data());
 		_exit(127);
 	}
 	close(fds[1]);
+	if (input[0] >= 0)
+		close(input[0]);
+	fInput = input[1];
 	fOutput = fds[0];
 	fPid = pid;
 	return B_OK;
+}
+
+
+bool
+Subprocess::WriteLine(const std::string& text)
+{
+	if (fInput < 0)
+		return false;
+	std::string line = text + "\n";
+	size_t done = 0;
+	while (done < line.size()) {
+		ssize_t wrote = write(fInput, line.data() + done, line.size() - done);
+		if (wrote < 0 && errno == EINTR)
+			continue;
+		if (wrote <= 0)
+			return false;
+		done += static_cast<size_t>(wrote);
+	}
+	return true;
 }
 
 

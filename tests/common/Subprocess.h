@@ -20,8 +20,11 @@ public:
 	Subprocess& operator=(const Subprocess&) = delete;
 
 	// environment: "NAME=value" entries added to (or replacing) ours.
+	// withInput: standard input is a pipe that WriteLine feeds.
 	status_t Start(const std::vector<std::string>& argv,
-		const std::vector<std::string>& environment = {});
+		const std::vector<std::string>& environment = {}, bool withInput = false);
+	// text and a newline on the program's standard input.
+	bool WriteLine(const std::string& text);
 	// The next line of output without its newline; false at the end of the
 	// output or when none came within timeoutMs.
 	bool ReadLine(std::string* line, int timeoutMs = 10000);
@@ -34,6 +37,7 @@ public:
 private:
 	pid_t fPid = -1;
 	int fOutput = -1;
+	int fInput = -1;
 	std::string fBuffer;
 	int fStatus = -1;
 };

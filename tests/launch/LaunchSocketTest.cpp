@@ -323,6 +323,38 @@ TEST_F(LaunchSocketTest, ClaimsRacingOverAStaleSocketLeaveOneListener)
 }
 
 
+TEST(LaunchSocketRequestTest, TheStartupIdentifierIsTheLaunchersOrAWaylandLaunchersToken)
+{
+	using BPrivate::LaunchSocketRequest;
+	const struct {
+		const char* desktop;
+		const char* token;
+		const char* id;
+	} cases[] = {
+		{"launcher-1_TIME5", nullptr, "launcher-1_TIME5"},
+		{nullptr, "wayland-token", "wayland-token"},
+		{"", "wayland-token", "wayland-token"},
+		{"launcher-1_TIME5", "wayland-token", "launcher-1_TIME5"},
+		{nullptr, "", nullptr},
+		{nullptr, nullptr, nullptr},
+	};
+	for (const auto& c : cases) {
+		for (auto [name, value] : {std::pair{"DESKTOP_STARTUP_ID", c.desktop},
+				std::pair{"XDG_ACTIVATION_TOKEN", c.token}}) {
+			if (value != nullptr)
+				setenv(name, value, 1);
+			else
+				unsetenv(name);
+		}
+		const char* id = LaunchSocketRequest::StartupIdOfEnvironment();
+		EXPECT_EQ(id != nullptr ? std::string(id) : "(none)",
+			c.id != nullptr ? std::string(c.id) : "(none)");
+	}
+	unsetenv("DESKTOP_STARTUP_ID");
+	unsetenv("XDG_ACTIVATION_TOKEN");
+}
+
+
 TEST(LaunchSocketRequestTest, TheStartupIdentifierTravelsOnlyWhenItIsALineOfText)
 {
 	using BPrivate::LaunchSocketRequest;
