@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -60,6 +62,11 @@ struct FontEngine::Font {
 	// for a character depends on the font alone, not on what was drawn.
 	FcFontSet* fallbacks = nullptr;
 	bool fallbacksSorted = false;
+	// The face of each ASCII character once asked (-2: not yet): nearly
+	// every character drawn, each asked once per character laid out.
+	int32_t asciiFaces[128];
+
+	Font() { std::fill(std::begin(asciiFaces), std::end(asciiFaces), -2); }
 
 	~Font()
 	{
@@ -70,6 +77,31 @@ struct FontEngine::Font {
 	}
 };
 
+// One glyph of shaped text: where it goes from the pen, in 26.6 units
+// (HarfBuzz's positions, scaled for a colour face's strike).
+struct FontEngine::ShapedGlyph {
+	const Glyph* glyph;
+	int32_t xOffset64;
+	int32_t yOffset64;
+	int32_t advance64;
+};
+
+namespace {
+
+struct WordHash {
+	using is_transparent = void;
+	size_t operator()(std::string_view word) const { return std::hash<std::string_view>()(word); }
+};
+
+// Words longer than this are shaped each time; at most kWordsKept are kept
+// per size of a font (a dump's pairs, a list's column texts: a few hundred;
+// a list of unique names fills it and it starts over, a few hundred KB at
+// most).
+constexpr size_t kLongestKeptWord = 32;
+constexpr size_t kWordsKept = 1024;
+
+}	// namespace
+
 struct FontEngine::SizedFont {
 	int32_t font = 0;
 	int32_t size64 = 0;
@@ -77,6 +109,9 @@ struct FontEngine::SizedFont {
 	// (face << 32 | glyph index) -> glyph.
 	std::unordered_map<uint64_t, const Glyph*> glyphs;
 	std::vector<std::unique_ptr<Glyph>> storage;
+	// UTF-8 word -> its glyphs as shaped: text is shaped word by word, and
+	// words repeat (row texts, the hex pairs of a dump).
+	std::unordered_map<std::string, std::vector<ShapedGlyph>, WordHash, std::equal_to<>> words;
 };
 
 
@@ -321,25 +356,68 @@ FontEngine::_LayOut(SizedFont& sized, const char* text, size_t length, Pen& pen)
 		return;
 	}
 
-	// Pieces that end after a space, or after a bounded count of
-	// characters, never inside a cluster: shaping stops with the pen.
+	// Words, pieces that end after a space, or after a bounded count of
+	// characters, never inside a cluster: shaping stops with the pen. The
+	// fonts shape a space and what follows it alike whether or not they
+	// are shaped together.
 	const char* at = text;
 	while (at < end && pen.x64 <= pen.stop64) {
 		codePoints.clear();
+		const char* start = at;
 		while (at < end) {
 			uint32_t codePoint = DecodeUtf8(at, end);
 			codePoints.push_back(codePoint);
-			if (codePoints.size() >= 16 && codePoint == ' ')
-				break;
-			if (codePoints.size() >= 64 && at < end) {
+			if (at < end && (codePoint == ' ' || codePoints.size() >= 64)) {
 				const char* next = at;
 				if (!ContinuesCluster(DecodeUtf8(next, end)) || codePoints.size() >= 256)
 					break;
 			}
 		}
-		_Shape(sized, codePoints.data(), codePoints.size(), false, pen);
+		_ShapeWord(sized, std::string_view(start, static_cast<size_t>(at - start)),
+			codePoints.data(), codePoints.size(), pen);
 	}
 	pen.consumed = static_cast<size_t>(at - text);
+}
+
+
+void
+FontEngine::_ShapeWord(SizedFont& sized, std::string_view bytes, const uint32_t* text,
+	size_t length, Pen& pen)
+{
+	if (length == 0)
+		return;
+	if (bytes.size() > kLongestKeptWord) {
+		_Shape(sized, text, length, false, pen);
+		return;
+	}
+	auto found = sized.words.find(bytes);
+	if (found == sized.words.end()) {
+		if (sized.words.size() >= kWordsKept)
+			sized.words.clear();
+		std::vector<ShapedGlyph> shaped;
+		_ShapeInto(sized, text, length, false, shaped);
+		found = sized.words.emplace(std::string(bytes), std::move(shaped)).first;
+	}
+	_Place(found->second, pen);
+	pen.count += length;
+}
+
+
+void
+FontEngine::_Place(const std::vector<ShapedGlyph>& shaped, Pen& pen)
+{
+	for (const ShapedGlyph& one : shaped) {
+		const Glyph* glyph = one.glyph;
+		if (pen.placements != nullptr && glyph->width > 0) {
+			int64_t x64 = pen.x64 + one.xOffset64;
+			int32_t x = static_cast<int32_t>((x64 + 32) >> 6) + glyph->left;
+			int32_t y = pen.baseline - static_cast<int32_t>((one.yOffset64 + 32) >> 6)
+				- glyph->top;
+			if (x < pen.clipRight && x + glyph->width > pen.clipLeft)
+				pen.placements->push_back(GlyphPlacement{glyph, x, y});
+		}
+		pen.x64 += one.advance64;
+	}
 }
 
 
@@ -349,6 +427,17 @@ FontEngine::_Shape(SizedFont& sized, const uint32_t* text, size_t length, bool r
 {
 	if (length == 0)
 		return;
+	fShaped.clear();
+	_ShapeInto(sized, text, length, rightToLeft, fShaped);
+	_Place(fShaped, pen);
+	pen.count += length;
+}
+
+
+void
+FontEngine::_ShapeInto(SizedFont& sized, const uint32_t* text, size_t length,
+	bool rightToLeft, std::vector<ShapedGlyph>& shaped)
+{
 	Font& font = *fFonts[sized.font];
 	struct Segment {
 		size_t start;
@@ -390,19 +479,12 @@ FontEngine::_Shape(SizedFont& sized, const uint32_t* text, size_t length, bool r
 		hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
 		double scale = face.color && face.strike64 > 0 ? double(sized.size64) / face.strike64 : 1;
 		for (unsigned g = 0; g < count; g++) {
-			const Glyph* glyph = _Glyph(sized, segments[index].face, infos[g].codepoint);
-			if (pen.placements != nullptr && glyph->width > 0) {
-				int64_t x64 = pen.x64 + std::llround(positions[g].x_offset * scale);
-				int64_t y64 = std::llround(positions[g].y_offset * scale);
-				int32_t x = static_cast<int32_t>((x64 + 32) >> 6) + glyph->left;
-				int32_t y = pen.baseline - static_cast<int32_t>((y64 + 32) >> 6) - glyph->top;
-				if (x < pen.clipRight && x + glyph->width > pen.clipLeft)
-					pen.placements->push_back(GlyphPlacement{glyph, x, y});
-			}
-			pen.x64 += std::llround(positions[g].x_advance * scale);
+			shaped.push_back(ShapedGlyph{_Glyph(sized, segments[index].face, infos[g].codepoint),
+				static_cast<int32_t>(std::lround(positions[g].x_offset * scale)),
+				static_cast<int32_t>(std::lround(positions[g].y_offset * scale)),
+				static_cast<int32_t>(std::lround(positions[g].x_advance * scale))});
 		}
 	}
-	pen.count += length;
 }
 
 
@@ -573,6 +655,19 @@ PrefersColor(uint32_t codePoint)
 
 int32_t
 FontEngine::_FaceFor(Font& font, uint32_t codePoint)
+{
+	if (codePoint < 0x80) {
+		int32_t& known = font.asciiFaces[codePoint];
+		if (known == -2)
+			known = _FindFace(font, codePoint);
+		return known;
+	}
+	return _FindFace(font, codePoint);
+}
+
+
+int32_t
+FontEngine::_FindFace(Font& font, uint32_t codePoint)
 {
 	bool color = PrefersColor(codePoint);
 	bool own = FT_Get_Char_Index(fFaces[font.face]->face, codePoint) != 0;

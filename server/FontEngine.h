@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -89,12 +90,14 @@ private:
 	struct SizedFont;
 
 	struct Pen;
+	struct ShapedGlyph;
 
 	// The font's own face's style name when style, else its family name.
 	std::string _FaceName(int32_t font, bool style);
 	SizedFont* _Sized(int32_t font, float pixelSize);
 	const Glyph* _Glyph(SizedFont& sized, int32_t face, uint32_t glyphIndex);
 	int32_t _FaceFor(Font& font, uint32_t codePoint);
+	int32_t _FindFace(Font& font, uint32_t codePoint);
 	// The first face of the font's sorted fallbacks that has codePoint.
 	int32_t _FallbackWith(Font& font, uint32_t codePoint, bool colorOnly);
 	void _SortFallbacks(Font& font);
@@ -103,6 +106,13 @@ private:
 	void* _HarfBuzzFont(Face& face, int32_t size64);
 	void _Shape(SizedFont& sized, const uint32_t* text, size_t length, bool rightToLeft,
 		Pen& pen);
+	void _ShapeInto(SizedFont& sized, const uint32_t* text, size_t length, bool rightToLeft,
+		std::vector<ShapedGlyph>& shaped);
+	// Lays out one word (a piece of text ending after its space) as shaped
+	// the first time it was met in sized.
+	void _ShapeWord(SizedFont& sized, std::string_view bytes, const uint32_t* text,
+		size_t length, Pen& pen);
+	static void _Place(const std::vector<ShapedGlyph>& shaped, Pen& pen);
 	void _LayOut(SizedFont& sized, const char* text, size_t length, Pen& pen);
 	void _ReleaseFontconfig();
 
@@ -116,6 +126,7 @@ private:
 	std::atomic<uint64_t> fLaidOut{0};
 	void* fBuffer = nullptr;	// hb_buffer_t, reused under the lock
 	std::vector<uint32_t> fCodePoints;
+	std::vector<ShapedGlyph> fShaped;
 };
 
 }	// namespace kserver

@@ -438,6 +438,29 @@ Painter::DrawString(const char* text, size_t length, UnitPoint pen, const FontSp
 }
 
 
+namespace {
+
+// Calls blend(pixel, coverage) for every pixel of area that the glyph
+// placed at (x, y) covers at all; inlined into each caller, so the walk is
+// written once and every blend keeps its own tight loop.
+template<typename Blend>
+inline void
+ForCoveredPixels(FrameBuffer& target, const Glyph& glyph, int32_t x0, int32_t y0,
+	const IntRect& area, Blend blend)
+{
+	for (int32_t y = area.top; y < area.bottom; y++) {
+		const uint8_t* coverage = glyph.coverage.get() + size_t(y - y0) * glyph.width - x0;
+		uint32_t* row = target.Row(y);
+		for (int32_t x = area.left; x < area.right; x++) {
+			if (uint32_t a = coverage[x]; a != 0)
+				blend(row[x], a);
+		}
+	}
+}
+
+}	// namespace
+
+
 void
 Painter::_BlendGlyph(const GlyphPlacement& placement, const IntRect& clip)
 {
@@ -471,68 +494,65 @@ Painter::_BlendGlyph(const GlyphPlacement& placement, const IntRect& clip)
 		}
 		return;
 	}
-	uint32_t high = fHigh.Packed();
-	uint32_t low = fLow.Packed();
-	if (fMode == DrawingMode::Copy || fMode == DrawingMode::Over) {
-		// The common case, text over its row's background: each coverage's
-		// blend is looked up, computed once per pair of colours.
-		if (!fBlendValid || fBlendLow != low || fBlendHigh != high) {
-			for (uint32_t a = 0; a < 256; a++)
-				fBlend[a] = Lerp(low, high, a);
-			fBlendLow = low;
-			fBlendHigh = high;
-			fBlendValid = true;
-		}
-		const bool over = fMode == DrawingMode::Over;
-		for (int32_t y = area.top; y < area.bottom; y++) {
-			const uint8_t* coverage = glyph.coverage.get()
-				+ size_t(y - placement.y) * glyph.width - placement.x;
-			uint32_t* row = fTarget.Row(y);
-			for (int32_t x = area.left; x < area.right; x++) {
-				uint32_t a = coverage[x];
-				if (a == 0)
-					continue;
-				uint32_t& pixel = row[x];
-				if (!over || pixel == low || a == 255)
-					pixel = fBlend[a];
-				else
-					pixel = Lerp(pixel, high, a);
+	const uint32_t high = fHigh.Packed();
+	const uint32_t low = fLow.Packed();
+	switch (fMode) {
+		case DrawingMode::Copy:
+		case DrawingMode::Over:
+		{
+			// The common case, text over its row's background: each
+			// coverage's blend is looked up, computed once per pair of
+			// colours. Copy blends against the low colour, so that text
+			// over a known background needs no read-back.
+			if (!fBlendValid || fBlendLow != low || fBlendHigh != high) {
+				for (uint32_t a = 0; a < 256; a++)
+					fBlend[a] = Lerp(low, high, a);
+				fBlendLow = low;
+				fBlendHigh = high;
+				fBlendValid = true;
 			}
+			const uint32_t* table = fBlend;
+			if (fMode == DrawingMode::Copy) {
+				ForCoveredPixels(fTarget, glyph, placement.x, placement.y, area,
+					[table](uint32_t& pixel, uint32_t a) { pixel = table[a]; });
+			} else {
+				ForCoveredPixels(fTarget, glyph, placement.x, placement.y, area,
+					[table, low, high](uint32_t& pixel, uint32_t a) {
+						pixel = pixel == low || a == 255 ? table[a] : Lerp(pixel, high, a);
+					});
+			}
+			return;
 		}
-		return;
-	}
-	for (int32_t y = area.top; y < area.bottom; y++) {
-		const uint8_t* coverage = glyph.coverage.get()
-			+ size_t(y - placement.y) * glyph.width - placement.x;
-		uint32_t* row = fTarget.Row(y);
-		for (int32_t x = area.left; x < area.right; x++) {
-			uint32_t a = coverage[x];
-			if (a == 0)
-				continue;
-			uint32_t& pixel = row[x];
-			switch (fMode) {
-				case DrawingMode::Copy:
-					// Anti-aliasing blends against the low colour, so that
-					// text over a known background needs no read-back.
-					pixel = Lerp(low, high, a);
-					break;
-				case DrawingMode::Over:
-					pixel = a == 255 ? high : Lerp(pixel, high, a);
-					break;
-				case DrawingMode::Erase:
-					pixel = Lerp(pixel, low, a);
-					break;
-				case DrawingMode::Invert:
+		case DrawingMode::Erase:
+			ForCoveredPixels(fTarget, glyph, placement.x, placement.y, area,
+				[low](uint32_t& pixel, uint32_t a) { pixel = Lerp(pixel, low, a); });
+			return;
+		case DrawingMode::Invert:
+			ForCoveredPixels(fTarget, glyph, placement.x, placement.y, area,
+				[](uint32_t& pixel, uint32_t a) {
 					if (a > 127)
 						pixel = ~pixel & 0xffffff;
-					break;
-				case DrawingMode::Alpha:
-					pixel = Lerp(pixel, high, a * fHigh.alpha / 255);
-					break;
-				default:
-					pixel = Lerp(pixel, Apply(fMode, pixel, true, fHigh, fLow), a);
-					break;
-			}
+				});
+			return;
+		case DrawingMode::Alpha:
+		{
+			const uint32_t alpha = fHigh.alpha;
+			ForCoveredPixels(fTarget, glyph, placement.x, placement.y, area,
+				[high, alpha](uint32_t& pixel, uint32_t a) {
+					pixel = Lerp(pixel, high, a * alpha / 255);
+				});
+			return;
+		}
+		default:
+		{
+			const DrawingMode mode = fMode;
+			const Color& highColor = fHigh;
+			const Color& lowColor = fLow;
+			ForCoveredPixels(fTarget, glyph, placement.x, placement.y, area,
+				[mode, &highColor, &lowColor](uint32_t& pixel, uint32_t a) {
+					pixel = Lerp(pixel, Apply(mode, pixel, true, highColor, lowColor), a);
+				});
+			return;
 		}
 	}
 }

@@ -108,10 +108,13 @@ private:
 		unsigned long grabSerial = 0;
 		uint64_t shownSerial = 0;	// popups: the newest shown holds the grab
 		// Shared-memory image of the window's last frame; busy while the X
-		// server may still read it (until the next XSync).
+		// server may still read it: until it has handled the last put
+		// (shmLastPut, a request serial), which any event or reply read
+		// since tells.
 		XShmSegmentInfo shm = {};
 		XImage* shmImage = nullptr;
 		bool shmBusy = false;
+		unsigned long shmLastPut = 0;
 		unsigned int heldKey = 0;
 	};
 
@@ -157,6 +160,8 @@ private:
 	bool _ProbeShm();
 	bool _AttachShm(XWin& win, int32_t width, int32_t height);
 	void _PutShm(XWin& win, const IntRect& rect);
+	// Returns once the X server no longer reads the window's image.
+	void _WaitForShm(XWin& win);
 	void _DetachShm(XWin& win);
 	void _PutImage(XWin& win, const FrameBuffer& frame, const IntRect& rect);
 

@@ -121,12 +121,7 @@ X11Backend::Blit(WindowId id, const FrameBuffer& frame, const ClipRegion& area)
 			return;
 		visible = ClipRegion(frame.Bounds());
 	}
-	if (win->shmBusy) {
-		// The X server reads the image while it handles the put; once it
-		// has answered a sync, the image may be written again.
-		XSync(fDisplay, False);
-		win->shmBusy = false;
-	}
+	_WaitForShm(*win);
 	auto* pixels = reinterpret_cast<uint8_t*>(win->shmImage->data);
 	int32_t stride = win->shmImage->bytes_per_line;
 	for (const IntRect& rect : visible.Rects()) {
@@ -163,10 +158,7 @@ X11Backend::ScrollRect(WindowId id, const IntRect& rect, int32_t dx, int32_t dy)
 	IntRect target = area.Offset(dx, dy).Intersect(area);
 	if (target.IsEmpty())
 		return;
-	if (win->shmBusy) {
-		XSync(fDisplay, False);
-		win->shmBusy = false;
-	}
+	_WaitForShm(*win);
 	ScrollPixels(reinterpret_cast<uint8_t*>(win->shmImage->data),
 		static_cast<size_t>(win->shmImage->bytes_per_line), bounds, area, dx, dy);
 	// The X server moves what it shows itself; a source it does not have
@@ -186,10 +178,30 @@ X11Backend::_PutShm(XWin& win, const IntRect& rect)
 	IntRect area = rect.Intersect(IntRect{0, 0, win.shmImage->width, win.shmImage->height});
 	if (area.IsEmpty())
 		return;
+	win.shmLastPut = NextRequest(fDisplay);
 	XShmPutImage(fDisplay, win.window, fGC, win.shmImage, area.left, area.top, area.left,
 		area.top, static_cast<unsigned>(area.Width()), static_cast<unsigned>(area.Height()),
 		False);
 	win.shmBusy = true;
+}
+
+
+void
+X11Backend::_WaitForShm(XWin& win)
+{
+	if (!win.shmBusy)
+		return;
+	// The X server handles a client's requests in order, and every event
+	// and reply carries the serial of the last one it handled: once one
+	// read since the put is past it (the next wheel step's button press,
+	// a copy's NoExpose), the image is free without a round trip. Else
+	// what has arrived is read, and only then is the server waited for.
+	if (LastKnownRequestProcessed(fDisplay) < win.shmLastPut) {
+		XEventsQueued(fDisplay, QueuedAfterReading);
+		if (LastKnownRequestProcessed(fDisplay) < win.shmLastPut)
+			XSync(fDisplay, False);
+	}
+	win.shmBusy = false;
 }
 
 

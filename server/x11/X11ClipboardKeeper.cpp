@@ -323,6 +323,11 @@ X11ClipboardKeeper::Run()
 			XFlush(display);
 			if (!clipboard.Serving())
 				break;
+			// XFlush may read what has arrived into Xlib's queue, where poll()
+			// on the socket no longer sees it: a requestor's next-chunk
+			// request then waited for some unrelated event.
+			if (XEventsQueued(display, QueuedAlready) > 0)
+				continue;
 			bigtime_t next = clipboard.NextDeadline();
 			int timeout = -1;
 			if (next != B_INFINITE_TIMEOUT) {

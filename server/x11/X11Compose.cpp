@@ -24,11 +24,30 @@ ProgramLocale()
 
 
 X11Compose::X11Compose(const char* locale)
+	:
+	fLocale(locale != nullptr ? locale : ProgramLocale())
 {
+}
+
+
+bool
+X11Compose::IsReady()
+{
+	_Compile();
+	return fState != nullptr;
+}
+
+
+void
+X11Compose::_Compile()
+{
+	if (fCompiled)
+		return;
+	fCompiled = true;
 	fContext = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
 	if (fContext == nullptr)
 		return;
-	for (const char* candidate : {locale != nullptr ? locale : ProgramLocale(), "en_US.UTF-8"}) {
+	for (const char* candidate : {fLocale.c_str(), "en_US.UTF-8"}) {
 		fTable = xkb_compose_table_new_from_locale(fContext, candidate,
 			XKB_COMPOSE_COMPILE_NO_FLAGS);
 		if (fTable != nullptr)
@@ -50,6 +69,7 @@ X11Compose::~X11Compose()
 X11Compose::Result
 X11Compose::Feed(uint32_t keysym, std::string* text, uint32_t* composedKeysym)
 {
+	_Compile();
 	if (fState == nullptr
 		|| xkb_compose_state_feed(fState, keysym) == XKB_COMPOSE_FEED_IGNORED)
 		return Result::Pass;

@@ -3,7 +3,9 @@
 // Dead keys and compose sequences (Multi_key, ' , e -> é) through
 // xkbcommon's compose tables, for the locale of the program (LC_ALL,
 // LC_CTYPE, LANG; en_US.UTF-8's table where the locale has none).
-// Server thread only.
+// Server thread only. The table is compiled when it is first needed (a
+// locale's table takes milliseconds, which a start would pay before its
+// first frame).
 
 #include <cstdint>
 #include <string>
@@ -22,7 +24,7 @@ public:
 	X11Compose(const X11Compose&) = delete;
 	X11Compose& operator=(const X11Compose&) = delete;
 
-	bool IsReady() const { return fState != nullptr; }
+	bool IsReady();
 
 	enum class Result {
 		Pass,		// not part of a sequence: handle the key as it is
@@ -35,6 +37,10 @@ public:
 	void Reset();
 
 private:
+	void _Compile();
+
+	std::string fLocale;
+	bool fCompiled = false;
 	xkb_context* fContext = nullptr;
 	xkb_compose_table* fTable = nullptr;
 	xkb_compose_state* fState = nullptr;

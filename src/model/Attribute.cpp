@@ -54,6 +54,20 @@ Attribute::Attribute(const BString& name, uint32 type, uint32 size,
 }
 
 
+Attribute::Attribute(const BString& name, uint32 type, std::unique_ptr<uint8[]> owned,
+	uint32 size, AttribReadError readStatus)
+	:
+	name(name),
+	type(type),
+	readStatus(readStatus)
+{
+	if (owned != nullptr && size > 0) {
+		data = owned.release();
+		this->size = size;
+	}
+}
+
+
 Attribute::Attribute(const Attribute& other)
 {
 	Copy(other);

@@ -1,7 +1,7 @@
 #include "AttributeItem.h"
 
 #include <algorithm>
-#include <cinttypes>
+#include <charconv>
 #include <cmath>
 
 #include <Font.h>
@@ -9,6 +9,25 @@
 #include <View.h>
 
 #include "TextWidth.h"
+
+
+namespace {
+
+// The size column's text into buffer; its length. Written by hand: a row
+// takes it when it is measured and each time it is drawn.
+constexpr size_t kSizeTextLength = 11;
+int32
+FormatSize(const Attribute& record, char (&buffer)[kSizeTextLength])
+{
+	if (!record.HasData()) {
+		buffer[0] = '-';
+		return 1;
+	}
+	return static_cast<int32>(std::to_chars(buffer, buffer + kSizeTextLength, record.size).ptr
+		- buffer);
+}
+
+}	// namespace
 
 
 AttributeItem::AttributeItem(const Attribute* attribute, AttributeError error,
@@ -119,9 +138,10 @@ AttributeItem::DrawItem(BView* owner, BRect frame, bool)
 	owner->MovePenTo(kTypeLeft, baseline);
 	owner->DrawString(typeText.String(), typeText.Length());
 
-	BString sizeText = SizeText();
+	char sizeText[kSizeTextLength];
+	int32 sizeLength = FormatSize(*record, sizeText);
 	owner->MovePenTo(kSizeLeft, baseline);
-	owner->DrawString(sizeText.String(), sizeText.Length());
+	owner->DrawString(sizeText, sizeLength);
 
 	owner->MovePenTo(kDataLeft, baseline);
 	owner->SetHighColor(status != AttrNoError ? ErrTextColor : textColor);
@@ -132,10 +152,8 @@ AttributeItem::DrawItem(BView* owner, BRect frame, bool)
 BString
 AttributeItem::SizeText() const
 {
-	BString text("-");
-	if (record->HasData())
-		text.SetToFormat("%" PRIu32, record->size);
-	return text;
+	char text[kSizeTextLength];
+	return BString(text, FormatSize(*record, text));
 }
 
 
@@ -148,7 +166,9 @@ AttributeItem::Update(BView* owner, const BFont* font)
 		owner->GetFont(&owners);
 		font = &owners;
 	}
-	if (font != nullptr)
+	// Rows of one list share a font: the table is looked up only when it
+	// changes.
+	if (font != nullptr && (widths == nullptr || !widths->IsFor(*font)))
 		widths = TextWidth::For(*font);
 	_MeasureWidth();
 }
@@ -160,10 +180,11 @@ AttributeItem::_MeasureWidth()
 	// A row that has not joined a list keeps the width it was given.
 	if (widths == nullptr)
 		return;
-	BString sizeText = SizeText();
+	char sizeText[kSizeTextLength];
+	int32 sizeLength = FormatSize(*record, sizeText);
 	float width = kNameLeft + widths->Of(record->name.String(), record->name.Length());
 	width = std::max(width, kTypeLeft + widths->Of(typeText.String(), typeText.Length()));
-	width = std::max(width, kSizeLeft + widths->Of(sizeText.String(), sizeText.Length()));
+	width = std::max(width, kSizeLeft + widths->Of(sizeText, sizeLength));
 	width = std::max(width, kDataLeft + widths->Of(dataText.String(), dataText.Length()));
 	SetWidth(std::ceil(width));
 }

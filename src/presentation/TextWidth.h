@@ -19,6 +19,7 @@ public:
 
 	explicit TextWidth(const BFont& font);
 	float Of(const char* text, int32 length) const;
+	bool IsFor(const BFont& font) const { return fFont == font; }
 
 private:
 	BFont fFont;

@@ -220,8 +220,8 @@ FileWindow::Refresh()
 				buffer.reset();
 			}
 		}
-		attributes.push_back(std::make_unique<Attribute>(BString(name), type, size,
-			buffer.get(), readStatus));
+		attributes.push_back(std::make_unique<Attribute>(BString(name), type,
+			std::move(buffer), size, readStatus));
 		attributes.back()->readFailure = failure;
 	}
 	node.reset();

@@ -1,5 +1,6 @@
 #include "InspectorText.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -73,6 +74,45 @@ AppendByteEscape(InspectorContent& content, uint8 byte)
 }
 
 
+// Sixteen bytes (or fewer, at the end) as hex pairs between spaces.
+void
+WriteBytesLine(std::string& out, const uint8* data, uint32 count)
+{
+	char line[kBytesPerLine * 3];
+	for (uint32 i = 0; i < count; i++) {
+		line[i * 3] = kHexDigits[data[i] >> 4];
+		line[i * 3 + 1] = kHexDigits[data[i] & 0x0F];
+		line[i * 3 + 2] = ' ';
+	}
+	out.append(line, count * 3 - 1);
+}
+
+
+// The classic dump line: offset, the hex pairs with a gap after eight and
+// the printable characters.
+void
+WriteHexLine(std::string& out, uint32 offset, const uint8* data, uint32 count)
+{
+	char line[80];
+	int length = snprintf(line, sizeof(line), "%08" PRIX32 " ", offset);
+	char* hex = line + length;
+	char* text = hex + kBytesPerLine * 3 + 3;
+	memset(hex, ' ', static_cast<size_t>(text - hex));
+	for (uint32 i = 0; i < count; i++) {
+		uint8 byte = data[i];
+		char* at = hex + 1 + i * 3 + (i >= 8 ? 1 : 0);
+		at[0] = kHexDigits[byte >> 4];
+		at[1] = kHexDigits[byte & 0x0F];
+		text[i] = byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
+	}
+	out.append(line, static_cast<size_t>(text + count - line));
+}
+
+// Lengths of a full line of each dump, and of a line of count bytes.
+constexpr size_t kBytesLineLength = kBytesPerLine * 3 - 1;
+constexpr size_t kHexLineLength = 9 + kBytesPerLine * 3 + 3 + kBytesPerLine;
+
+
 BString
 Slice(const Attribute& record, uint32 offset, uint32 length, AttributeError status)
 {
@@ -93,9 +133,85 @@ InspectorContent::InspectorContent()
 std::string_view
 InspectorContent::Line(size_t index) const
 {
+	if (fDump != Dump::None) {
+		_WriteDump(index + 1);
+		return std::string_view(whole).substr(index * fStride, _DumpLineLength(index));
+	}
 	size_t start = starts[index];
 	size_t end = index + 1 < starts.size() ? starts[index + 1] - 1 : whole.size();
 	return std::string_view(whole).substr(start, end - start);
+}
+
+
+size_t
+InspectorContent::LongestLine() const
+{
+	if (fDump != Dump::None)
+		return 0;
+	size_t longest = 0;
+	for (size_t i = 1; i < CountLines(); i++) {
+		if (Line(i).size() > Line(longest).size())
+			longest = i;
+	}
+	return longest;
+}
+
+
+const std::string&
+InspectorContent::Joined() const
+{
+	if (fDump != Dump::None)
+		_WriteDump(fDumpLines);
+	return whole;
+}
+
+
+void
+InspectorContent::SetDump(Dump kind, const uint8* data, uint32 size)
+{
+	whole.clear();
+	starts.assign(1, 0);
+	fDump = kind;
+	fBytes.assign(reinterpret_cast<const char*>(data), data != nullptr ? size : 0);
+	fDumpLines = std::max<size_t>(1, (fBytes.size() + kBytesPerLine - 1) / kBytesPerLine);
+	fStride = (kind == Dump::Hex ? kHexLineLength : kBytesLineLength) + 1;
+	fWritten = 0;
+}
+
+
+size_t
+InspectorContent::_DumpLineLength(size_t index) const
+{
+	size_t count = std::min<size_t>(kBytesPerLine, fBytes.size() - index * kBytesPerLine);
+	if (count == 0)
+		return 0;
+	if (fDump == Dump::Hex)
+		return kHexLineLength - kBytesPerLine + count;
+	return count * 3 - 1;
+}
+
+
+void
+InspectorContent::_WriteDump(size_t end) const
+{
+	if (fWritten >= end)
+		return;
+	size_t total = (fDumpLines - 1) * fStride + _DumpLineLength(fDumpLines - 1);
+	if (whole.capacity() < total)
+		whole.reserve(total);
+	const auto* bytes = reinterpret_cast<const uint8*>(fBytes.data());
+	for (; fWritten < end; fWritten++) {
+		if (fWritten > 0)
+			whole += '\n';
+		size_t offset = fWritten * kBytesPerLine;
+		auto count = static_cast<uint32>(std::min<size_t>(kBytesPerLine, fBytes.size() - offset));
+		if (count == 0)
+			continue;
+		if (fDump == Dump::Hex)
+			WriteHexLine(whole, static_cast<uint32>(offset), bytes + offset, count);
+		else
+			WriteBytesLine(whole, bytes + offset, count);
+	}
 }
 
 
@@ -149,21 +265,7 @@ InspectorText::Typed(const Attribute& record, AttributeError status)
 		// The row's rendering, sixteen bytes a line so that no line is
 		// longer than the window can take in.
 		content.fixedFont = true;
-		content.Reserve(static_cast<size_t>(record.size) * 3,
-			record.size / kBytesPerLine + 1);
-		for (uint32 offset = 0; offset < record.size; offset += kBytesPerLine) {
-			if (offset > 0)
-				content.NewLine();
-			uint32 length = std::min(kBytesPerLine, record.size - offset);
-			char line[kBytesPerLine * 3];
-			for (uint32 i = 0; i < length; i++) {
-				uint8 byte = record.data[offset + i];
-				line[i * 3] = kHexDigits[byte >> 4];
-				line[i * 3 + 1] = kHexDigits[byte & 0x0F];
-				line[i * 3 + 2] = ' ';
-			}
-			content.Append(std::string_view(line, length * 3 - 1));
-		}
+		content.SetDump(InspectorContent::Dump::Bytes, record.data, record.size);
 		return content;
 	}
 
@@ -244,27 +346,7 @@ InspectorText::Hex(const uint8* data, uint32 size)
 	content.fixedFont = true;
 	if (data == nullptr)
 		size = 0;
-	content.Reserve(static_cast<size_t>(size / kBytesPerLine + 1) * 77,
-		size / kBytesPerLine + 1);
-	for (uint32 offset = 0; offset < size; offset += kBytesPerLine) {
-		if (offset > 0)
-			content.NewLine();
-		char line[80];
-		int length = snprintf(line, sizeof(line), "%08" PRIX32 " ", offset);
-		char* hex = line + length;
-		char* text = hex + kBytesPerLine * 3 + 3;
-		memset(hex, ' ', static_cast<size_t>(text - hex));
-		uint32 count = std::min(kBytesPerLine, size - offset);
-		for (uint32 i = 0; i < count; i++) {
-			uint8 byte = data[offset + i];
-			// A gap between the two halves of a line.
-			char* at = hex + 1 + i * 3 + (i >= 8 ? 1 : 0);
-			at[0] = kHexDigits[byte >> 4];
-			at[1] = kHexDigits[byte & 0x0F];
-			text[i] = byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
-		}
-		content.Append(std::string_view(line, static_cast<size_t>(text + count - line)));
-	}
+	content.SetDump(InspectorContent::Dump::Hex, data, size);
 	return content;
 }
 

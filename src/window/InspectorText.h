@@ -20,11 +20,20 @@ enum class InspectorMode : int32 { Typed = 0, Text = 1, Hex = 2 };
 // newline between lines (thousands of lines cost one allocation), and for
 // colours a swatch per line (swatches is empty otherwise, or one a line).
 // There is always at least one line.
+//
+// A dump (sixteen bytes a line) is written only as far as its lines are
+// read: every full line has the same length, so the count and where each
+// line starts are known without writing any, and opening a large value
+// costs what the lines shown cost. Its text is reserved whole before the
+// first line is written, so a line read stays valid while later ones are
+// written.
 struct InspectorContent {
 	InspectorContent();
 
-	size_t CountLines() const { return starts.size(); }
+	size_t CountLines() const { return fDump != Dump::None ? fDumpLines : starts.size(); }
 	std::string_view Line(size_t index) const;
+	// The index of a line no line is longer than, in bytes.
+	size_t LongestLine() const;
 	// Starts the next line; the first line is there from the start.
 	void NewLine();
 	// Appends to the last line.
@@ -36,16 +45,31 @@ struct InspectorContent {
 		starts.reserve(lines);
 	}
 	// Every line, each but the last followed by a newline.
-	const std::string& Joined() const { return whole; }
+	const std::string& Joined() const;
 	std::vector<std::string> Lines() const;
+
+	// The bytes of data as a dump: "Bytes" the hex pairs only, "Hex" with
+	// offsets and the printable column.
+	enum class Dump { None, Bytes, Hex };
+	void SetDump(Dump kind, const uint8* data, uint32 size);
 
 	std::vector<rgb_color> swatches;
 	// Hex dumps line up in the fixed font; text keeps the UI font.
 	bool fixedFont = false;
 
 private:
-	std::string whole;
+	// Writes the dump's lines up to (not including) line end.
+	void _WriteDump(size_t end) const;
+	size_t _DumpLineLength(size_t index) const;
+
+	mutable std::string whole;
 	std::vector<size_t> starts;
+	Dump fDump = Dump::None;
+	std::string fBytes;
+	size_t fDumpLines = 0;
+	// Length of a full dump line and its newline.
+	size_t fStride = 0;
+	mutable size_t fWritten = 0;
 };
 
 class InspectorText {

@@ -76,18 +76,24 @@ void
 InspectorView::_MeasureWidth()
 {
 	const InspectorContent& lines = fContent;
-	std::vector<size_t> order(lines.CountLines());
-	std::iota(order.begin(), order.end(), 0);
-	// In the fixed font the longest line is the widest.
-	size_t measured = std::min(fContent.fixedFont ? 1 : kMeasuredLines, order.size());
-	std::partial_sort(order.begin(), order.begin() + static_cast<ptrdiff_t>(measured),
-		order.end(), [&lines](size_t a, size_t b) {
-			return lines.Line(a).size() > lines.Line(b).size();
-		});
 	float widest = 0;
-	for (size_t i = 0; i < measured; i++) {
-		std::string_view line = lines.Line(order[i]);
-		widest = std::max(widest, StringWidth(Displayed(line, line.size()).c_str()));
+	if (lines.fixedFont) {
+		// In the fixed font the longest line is the widest; a dump knows it
+		// without writing its lines.
+		std::string_view line = lines.Line(lines.LongestLine());
+		widest = StringWidth(Displayed(line, line.size()).c_str());
+	} else {
+		std::vector<size_t> order(lines.CountLines());
+		std::iota(order.begin(), order.end(), 0);
+		size_t measured = std::min(kMeasuredLines, order.size());
+		std::partial_sort(order.begin(), order.begin() + static_cast<ptrdiff_t>(measured),
+			order.end(), [&lines](size_t a, size_t b) {
+				return lines.Line(a).size() > lines.Line(b).size();
+			});
+		for (size_t i = 0; i < measured; i++) {
+			std::string_view line = lines.Line(order[i]);
+			widest = std::max(widest, StringWidth(Displayed(line, line.size()).c_str()));
+		}
 	}
 	fWidth = _TextLeft() + widest + kMargin;
 }

@@ -97,10 +97,19 @@ CascadeFrame(int32 k)
 AppRunner::AppRunner(std::vector<std::string> launchPaths)
 {
 	fEnded = fEndedPromise.get_future().share();
+	bool panelExpected = launchPaths.empty();
 	std::promise<void> started;
 	std::future<void> running = started.get_future();
 	fThread = std::thread(&AppRunner::_Run, this, std::move(launchPaths), std::move(started));
 	running.wait();
+	// The panel maps once its thread has drawn it, and a window that maps
+	// takes the activation: a test that opens nodes before then races it.
+	if (panelExpected) {
+		WaitUntil([&] {
+			BWindow* panel = PanelWindow();
+			return panel != nullptr && StateOf(panel).visible;
+		});
+	}
 }
 
 

@@ -2,6 +2,7 @@
 #include <TypeConstants.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,29 @@ TEST(AttributeTest, FieldConstructorTakesAPrivateCopy)
 	Attribute record("n", B_RAW_TYPE, 4, buffer, ReadNoError);
 	buffer[0] = 'z';
 	EXPECT_EQ(DataOf(record), "abcd");
+}
+
+
+// A node's read is taken as it is: the record holds that very array, and
+// an empty or missing one gives a record without data.
+TEST(AttributeTest, AdoptingConstructorTakesTheArray)
+{
+	auto bytes = std::make_unique<uint8[]>(3);
+	bytes[0] = 'x';
+	bytes[1] = 'y';
+	bytes[2] = 'z';
+	const uint8* array = bytes.get();
+	Attribute record("n", B_RAW_TYPE, std::move(bytes), 3, ReadNoError);
+	EXPECT_EQ(record.data, array);
+	EXPECT_EQ(DataOf(record), "xyz");
+	ExpectConsistent(record);
+
+	Attribute empty("e", B_RAW_TYPE, std::make_unique<uint8[]>(0), 0, ReadNoError);
+	EXPECT_EQ(DataOf(empty), "<none>");
+	ExpectConsistent(empty);
+	Attribute missing("m", B_RAW_TYPE, std::unique_ptr<uint8[]>(), 8, ReadDataError);
+	EXPECT_EQ(DataOf(missing), "<none>");
+	ExpectConsistent(missing);
 }
 
 

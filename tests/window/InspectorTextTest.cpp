@@ -134,6 +134,42 @@ TEST(InspectorTextTest, HexDumpsSixteenBytesALine)
 }
 
 
+// A dump is written only as far as it is read: lines read from the end
+// first, then from the start, are those of the whole text, and a line read
+// earlier stays valid while later ones are written.
+TEST(InspectorTextTest, DumpLinesReadInAnyOrderAreThoseOfTheWholeText)
+{
+	std::string big(1000, '\0');
+	for (size_t i = 0; i < big.size(); i++)
+		big[i] = static_cast<char>(i * 13 + 5);
+	for (InspectorMode mode : {InspectorMode::Hex, InspectorMode::Typed}) {
+		SCOPED_TRACE(static_cast<int>(mode));
+		Attribute record = Record(B_RAW_TYPE, big);
+		Strings whole;
+		{
+			InspectorContent all = InspectorText::Build(record, AttrNoError, mode);
+			std::string joined = all.Joined();
+			for (size_t start = 0;;) {
+				size_t end = joined.find('\n', start);
+				whole.push_back(joined.substr(start, end - start));
+				if (end == std::string::npos)
+					break;
+				start = end + 1;
+			}
+		}
+		ASSERT_EQ(whole.size(), 63u);
+		InspectorContent content = InspectorText::Build(record, AttrNoError, mode);
+		ASSERT_EQ(content.CountLines(), whole.size());
+		std::string_view second = content.Line(1);
+		EXPECT_EQ(std::string(content.Line(62)), whole[62]);
+		EXPECT_EQ(std::string(second), whole[1]);
+		for (size_t i = 0; i < whole.size(); i++)
+			EXPECT_EQ(std::string(content.Line(i)), whole[i]) << i;
+		EXPECT_EQ(content.Line(content.LongestLine()).size(), whole[0].size());
+	}
+}
+
+
 // A row that could not be read shows why in the typed view, as the row
 // does; its bytes stay readable as text and hex.
 TEST(InspectorTextTest, ErrorsShowAsTheRowShowsThem)
