@@ -18,6 +18,7 @@
 
 #include <AttributeItem.h>
 #include <ErrorReason.h>
+#include <ListRows.h>
 #include <Exception.h>
 #include <NameText.h>
 
@@ -235,13 +236,7 @@ FileWindow::ClearList()
 {
 	LooperLock lock(this);
 	_CloseInspectors(nullptr);
-	std::vector<BListItem*> rows;
-	rows.reserve(static_cast<size_t>(listView->CountItems()));
-	for (int32 i = 0; i < listView->CountItems(); i++)
-		rows.push_back(listView->ItemAt(i));
-	listView->MakeEmpty();
-	for (BListItem* row : rows)
-		delete row;
+	ListRows::DeleteAll(listView);
 	rowCount = 0;
 }
 
