@@ -460,6 +460,33 @@ ForCoveredPixels(FrameBuffer& target, const Glyph& glyph, int32_t x0, int32_t y0
 	}
 }
 
+
+// Colour glyphs keep their own colours (premultiplied), over what is there.
+void
+BlendColorGlyph(FrameBuffer& target, const Glyph& glyph, int32_t x0, int32_t y0,
+	const IntRect& area)
+{
+	for (int32_t y = area.top; y < area.bottom; y++) {
+		const uint32_t* source = glyph.color.get() + size_t(y - y0) * glyph.width - x0;
+		uint32_t* row = target.Row(y);
+		for (int32_t x = area.left; x < area.right; x++) {
+			uint32_t color = source[x];
+			uint32_t a = color >> 24;
+			if (a == 0)
+				continue;
+			uint32_t rest = 255 - a;
+			uint32_t pixel = row[x];
+			uint32_t result = 0;
+			for (int shift = 0; shift <= 16; shift += 8) {
+				uint32_t channel = ((color >> shift) & 0xff)
+					+ (((pixel >> shift) & 0xff) * rest + 127) / 255;
+				result |= std::min<uint32_t>(channel, 255) << shift;
+			}
+			row[x] = result;
+		}
+	}
+}
+
 }	// namespace
 
 
@@ -473,27 +500,7 @@ Painter::_BlendGlyph(const GlyphPlacement& placement, const IntRect& clip)
 	if (area.IsEmpty())
 		return;
 	if (glyph.color != nullptr) {
-		// Colour glyphs keep their own colours, over what is there.
-		for (int32_t y = area.top; y < area.bottom; y++) {
-			const uint32_t* source = glyph.color.get()
-				+ size_t(y - placement.y) * glyph.width - placement.x;
-			uint32_t* row = fTarget.Row(y);
-			for (int32_t x = area.left; x < area.right; x++) {
-				uint32_t color = source[x];
-				uint32_t a = color >> 24;
-				if (a == 0)
-					continue;
-				uint32_t rest = 255 - a;
-				uint32_t pixel = row[x];
-				uint32_t result = 0;
-				for (int shift = 0; shift <= 16; shift += 8) {
-					uint32_t channel = ((color >> shift) & 0xff)
-						+ (((pixel >> shift) & 0xff) * rest + 127) / 255;
-					result |= std::min<uint32_t>(channel, 255) << shift;
-				}
-				row[x] = result;
-			}
-		}
+		BlendColorGlyph(fTarget, glyph, placement.x, placement.y, area);
 		return;
 	}
 	const uint32_t high = fHigh.Packed();

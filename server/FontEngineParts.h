@@ -1,0 +1,116 @@
+#pragma once
+
+// The font engine's own records, shared by its source files.
+
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb.h>
+
+#include "FontEngine.h"
+
+namespace kserver {
+
+struct FontEngine::Face {
+	FT_Face face = nullptr;
+	std::string file;
+	int index = 0;
+	int32_t size64 = 0;
+	hb_font_t* shaper = nullptr;
+	int32_t shaperSize64 = -1;
+	// A colour font of fixed sizes (emoji): drawn from its nearest strike,
+	// scaled.
+	bool color = false;
+	int32_t strike64 = 0;
+
+	~Face()
+	{
+		if (shaper != nullptr)
+			hb_font_destroy(shaper);
+		if (face != nullptr)
+			FT_Done_Face(face);
+	}
+};
+
+
+struct FontEngine::Pen {
+	int64_t x64 = 0;
+	int64_t stop64 = INT64_MAX;
+	int32_t baseline = 0;
+	int32_t clipLeft = 0;
+	int32_t clipRight = 0;
+	std::vector<GlyphPlacement>* placements = nullptr;	// nullptr: measuring
+	uint64_t count = 0;		// code points laid out
+	size_t consumed = 0;	// bytes laid out
+};
+
+struct FontEngine::Font {
+	std::string pattern;
+	FcPattern* request = nullptr;	// as asked, before substitution
+	int32_t face = -1;
+	// Code point -> face that has it, or -1 when none has.
+	std::unordered_map<uint32_t, int32_t> fallback;
+	// Fontconfig's faces for the request, best first, taken once: the face
+	// for a character depends on the font alone, not on what was drawn.
+	FcFontSet* fallbacks = nullptr;
+	bool fallbacksSorted = false;
+	// The face of each ASCII character once asked (-2: not yet): nearly
+	// every character drawn, each asked once per character laid out.
+	int32_t asciiFaces[128];
+
+	Font() { std::fill(std::begin(asciiFaces), std::end(asciiFaces), -2); }
+
+	~Font()
+	{
+		if (fallbacks != nullptr)
+			FcFontSetDestroy(fallbacks);
+		if (request != nullptr)
+			FcPatternDestroy(request);
+	}
+};
+
+// One glyph of shaped text: where it goes from the pen, in 26.6 units
+// (HarfBuzz's positions, scaled for a colour face's strike).
+struct FontEngine::ShapedGlyph {
+	const Glyph* glyph;
+	int32_t xOffset64;
+	int32_t yOffset64;
+	int32_t advance64;
+};
+
+struct WordHash {
+	using is_transparent = void;
+	size_t operator()(std::string_view word) const { return std::hash<std::string_view>()(word); }
+};
+
+// Words longer than this are shaped each time; at most kWordsKept are kept
+// per size of a font (a dump's pairs, a list's column texts: a few hundred;
+// a list of unique names fills it and it starts over, a few hundred KB at
+// most).
+inline constexpr size_t kLongestKeptWord = 32;
+inline constexpr size_t kWordsKept = 1024;
+
+struct FontEngine::SizedFont {
+	int32_t font = 0;
+	int32_t size64 = 0;
+	FontMetrics metrics;
+	// (face << 32 | glyph index) -> glyph.
+	std::unordered_map<uint64_t, const Glyph*> glyphs;
+	std::vector<std::unique_ptr<Glyph>> storage;
+	// UTF-8 word -> its glyphs as shaped: text is shaped word by word, and
+	// words repeat (row texts, the hex pairs of a dump).
+	std::unordered_map<std::string, std::vector<ShapedGlyph>, WordHash, std::equal_to<>> words;
+};
+
+
+
+}	// namespace kserver
