@@ -63,6 +63,7 @@ public:
 	IntRect ScreenFrame() const override { return fScreenFrame; }
 	int PollDescriptor() const override;
 	void DispatchPending() override;
+	void DispatchQueued() override;
 	void Flush() override;
 
 	status_t CreateWindow(WindowId window, const WindowSpec& windowSpec,
@@ -129,6 +130,8 @@ private:
 	bool _Supports(Atom atom);
 	void _Deliver(XWin& win, DisplayEvent event);
 	void _ReportLoss();
+	// Handles the events in Xlib's queue without reading; true if any.
+	bool _DispatchQueued();
 
 	// Events: the services' first, then the desktop's, then one handler
 	// per kind for the program's windows.
