@@ -174,11 +174,15 @@ X11Backend::Flush()
 	// reply's wait left with XCB) into Xlib's queue, where the server's
 	// poll() on the socket no longer sees it (a selection owner's answer
 	// then waited for the next unrelated event). What the handlers send
-	// is flushed in turn.
-	if (!fLost)
+	// is flushed in turn. Nothing asked since the last flush: nothing to
+	// send, and no reply was waited for that could have left events with
+	// XCB, so there is nothing to read that poll() would not see.
+	while (!fLost && NextRequest(fDisplay) != fFlushedBefore) {
 		XFlush(fDisplay);
-	while (_DispatchQueued())
-		XFlush(fDisplay);
+		fFlushedBefore = NextRequest(fDisplay);
+		_DispatchQueued();
+	}
+	_DispatchQueued();
 }
 
 

@@ -182,6 +182,8 @@ private:
 	bool fHasWindowManager = false;
 	bool fLost = false;
 	bool fLostReported = false;
+	// NextRequest at the last XFlush.
+	unsigned long fFlushedBefore = 0;
 	float fScale = 1;
 	IntRect fScreenFrame;
 	Time fLastTime = CurrentTime;
