@@ -90,6 +90,121 @@ CheckNested(const uint8* item, size_t size, int levels, int* itemDepth, bool* to
 }	// namespace
 
 
+class MessageReader::FieldReader {
+public:
+	FieldReader(Cursor& cursor, int levels, BMessage* target)
+		: fCursor(cursor), fLevels(levels), fTarget(target) {}
+
+	status_t ReadField();
+	// The most levels an item of the fields read holds.
+	int Deepest() const { return fDeepest; }
+	// Whether an item held a message nested beyond the bound.
+	bool TooDeep() const { return fTooDeep; }
+
+private:
+	status_t _ReadFixedItems(std::string_view name, uint32 type, uint32 count);
+	status_t _ReadVariableItems(std::string_view name, uint32 type, uint32 count);
+	int _NestedDepth(uint32 type, const uint8* item, size_t size);
+
+	Cursor& fCursor;
+	const int fLevels;
+	BMessage* const fTarget;
+	NameSet fNames;
+	int fDeepest = 0;
+	bool fTooDeep = false;
+};
+
+
+status_t
+MessageReader::FieldReader::ReadField()
+{
+	uint32 type;
+	uint8 flags;
+	uint8 nameLength;
+	const uint8* nameBytes;
+	uint32 count;
+	if (!fCursor.Get(&type) || !fCursor.Get(&flags) || !fCursor.Get(&nameLength)
+		|| !fCursor.Take(nameLength, &nameBytes) || !fCursor.Get(&count)) {
+		return B_BAD_DATA;
+	}
+	std::string_view name(reinterpret_cast<const char*>(nameBytes), nameLength);
+	if ((flags & ~kFixedSizeFlag) != 0
+		|| name.find('\0') != std::string_view::npos
+		|| count == 0 || count > INT32_MAX || !fNames.Insert(name)) {
+		return B_BAD_DATA;
+	}
+	if ((flags & kFixedSizeFlag) != 0)
+		return _ReadFixedItems(name, type, count);
+	return _ReadVariableItems(name, type, count);
+}
+
+
+status_t
+MessageReader::FieldReader::_ReadFixedItems(std::string_view name, uint32 type, uint32 count)
+{
+	uint32 itemSize;
+	const uint8* items = nullptr;
+	if (!fCursor.Get(&itemSize) || itemSize == 0 || count > fCursor.Left() / itemSize)
+		return B_BAD_DATA;
+	fCursor.Take(size_t(count) * itemSize, &items);	// fits: checked above
+	std::vector<uint8> depths;
+	for (uint32 j = 0; type == B_MESSAGE_TYPE && j < count; j++) {
+		int itemDepth = _NestedDepth(type, items + size_t(j) * itemSize, itemSize);
+		if (fTarget != nullptr)
+			depths.push_back(static_cast<uint8>(itemDepth));
+	}
+	if (fTarget != nullptr) {
+		auto field = std::make_unique<BMessage::Field>(name, type, true, itemSize);
+		field->data.assign(items, items + size_t(count) * itemSize);
+		field->depths = std::move(depths);
+		fTarget->_AddField(std::move(field));
+	}
+	return B_OK;
+}
+
+
+status_t
+MessageReader::FieldReader::_ReadVariableItems(std::string_view name, uint32 type,
+	uint32 count)
+{
+	// Every variable-size item carries at least its 4-byte size.
+	if (count > fCursor.Left() / 4)
+		return B_BAD_DATA;
+	std::unique_ptr<BMessage::Field> field;
+	if (fTarget != nullptr) {
+		field = std::make_unique<BMessage::Field>(name, type, false, 0);
+		field->offsets.reserve(count);
+	}
+	for (uint32 j = 0; j < count; j++) {
+		uint32 itemSize;
+		const uint8* item;
+		if (!fCursor.Get(&itemSize) || !fCursor.Take(itemSize, &item))
+			return B_BAD_DATA;
+		int itemDepth = _NestedDepth(type, item, itemSize);
+		if (field != nullptr)
+			field->AddItem(item, itemSize, static_cast<uint8>(itemDepth));
+	}
+	if (field != nullptr)
+		fTarget->_AddField(std::move(field));
+	return B_OK;
+}
+
+
+// The levels a B_MESSAGE_TYPE item holds (0 for bytes that are no message
+// and for items of other types); one nested beyond the bound marks the
+// fields too deep.
+int
+MessageReader::FieldReader::_NestedDepth(uint32 type, const uint8* item, size_t size)
+{
+	if (type != B_MESSAGE_TYPE)
+		return 0;
+	int itemDepth = 0;
+	CheckNested(item, size, fLevels - 1, &itemDepth, &fTooDeep);
+	fDeepest = std::max(fDeepest, itemDepth);
+	return itemDepth;
+}
+
+
 status_t
 MessageReader::Read(const uint8* data, size_t size, int levels, BMessage* target,
 	int* depth)
@@ -120,81 +235,17 @@ MessageReader::Read(const uint8* data, size_t size, int levels, BMessage* target
 		target->fFields.reserve(fieldCount);
 	}
 
-	NameSet names;
-	int deepest = 0;
-	bool tooDeep = false;
+	FieldReader fields(cursor, levels, target);
 	for (uint32 i = 0; i < fieldCount; i++) {
-		uint32 type;
-		uint8 flags;
-		uint8 nameLength;
-		const uint8* nameBytes;
-		uint32 count;
-		if (!cursor.Get(&type) || !cursor.Get(&flags) || !cursor.Get(&nameLength)
-			|| !cursor.Take(nameLength, &nameBytes) || !cursor.Get(&count)) {
-			return B_BAD_DATA;
-		}
-		std::string_view name(reinterpret_cast<const char*>(nameBytes), nameLength);
-		if ((flags & ~kFixedSizeFlag) != 0
-			|| name.find('\0') != std::string_view::npos
-			|| count == 0 || count > INT32_MAX || !names.Insert(name)) {
-			return B_BAD_DATA;
-		}
-		bool fixedSize = (flags & kFixedSizeFlag) != 0;
-		bool nested = type == B_MESSAGE_TYPE;
-
-		if (fixedSize) {
-			uint32 itemSize;
-			const uint8* items = nullptr;
-			if (!cursor.Get(&itemSize) || itemSize == 0 || count > cursor.Left() / itemSize)
-				return B_BAD_DATA;
-			cursor.Take(size_t(count) * itemSize, &items);	// fits: checked above
-			std::vector<uint8> depths;
-			for (uint32 j = 0; nested && j < count; j++) {
-				int itemDepth = 0;
-				CheckNested(items + size_t(j) * itemSize, itemSize, levels - 1, &itemDepth,
-					&tooDeep);
-				deepest = std::max(deepest, itemDepth);
-				if (target != nullptr)
-					depths.push_back(static_cast<uint8>(itemDepth));
-			}
-			if (target != nullptr) {
-				auto field = std::make_unique<BMessage::Field>(name, type, true, itemSize);
-				field->data.assign(items, items + size_t(count) * itemSize);
-				field->depths = std::move(depths);
-				target->_AddField(std::move(field));
-			}
-			continue;
-		}
-
-		// Every variable-size item carries at least its 4-byte size.
-		if (count > cursor.Left() / 4)
-			return B_BAD_DATA;
-		std::unique_ptr<BMessage::Field> field;
-		if (target != nullptr) {
-			field = std::make_unique<BMessage::Field>(name, type, false, 0);
-			field->offsets.reserve(count);
-		}
-		for (uint32 j = 0; j < count; j++) {
-			uint32 itemSize;
-			const uint8* item;
-			if (!cursor.Get(&itemSize) || !cursor.Take(itemSize, &item))
-				return B_BAD_DATA;
-			int itemDepth = 0;
-			if (nested)
-				CheckNested(item, itemSize, levels - 1, &itemDepth, &tooDeep);
-			deepest = std::max(deepest, itemDepth);
-			if (field != nullptr)
-				field->AddItem(item, itemSize, static_cast<uint8>(itemDepth));
-		}
-		if (field != nullptr)
-			target->_AddField(std::move(field));
+		if (status_t status = fields.ReadField(); status != B_OK)
+			return status;
 	}
 	if (cursor.Left() != 0)
 		return B_BAD_DATA;
-	if (tooDeep)
+	if (fields.TooDeep())
 		return kTooDeep;
 	if (depth != nullptr)
-		*depth = 1 + deepest;
+		*depth = 1 + fields.Deepest();
 	return B_OK;
 }
 

@@ -23,6 +23,10 @@ public:
 	static constexpr status_t kTooDeep = B_LINK_LIMIT;
 	static status_t Read(const uint8* data, size_t size, int levels,
 		BMessage* target, int* depth);
+
+private:
+	// Reads one message's fields, one at a time.
+	class FieldReader;
 };
 
 }	// namespace BPrivate

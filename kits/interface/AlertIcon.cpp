@@ -10,20 +10,6 @@ namespace BPrivate {
 namespace {
 
 void
-FillDisc(BView* view, BRect frame)
-{
-	float cx = (frame.left + frame.right) / 2;
-	float cy = (frame.top + frame.bottom) / 2;
-	float r = frame.Width() / 2;
-	for (float y = frame.top; y <= frame.bottom; y++) {
-		float dy = y - cy;
-		float half = std::floor(std::sqrt(std::max(0.0f, r * r - dy * dy)));
-		view->FillRect(BRect(std::round(cx - half), y, std::round(cx + half), y));
-	}
-}
-
-
-void
 FillOctagon(BView* view, BRect frame)
 {
 	float cut = std::floor(frame.Width() * 0.29f);
@@ -63,14 +49,14 @@ DrawAlertIcon(BView* view, BRect frame, alert_type type)
 			break;
 		case B_INFO_ALERT:
 			view->SetHighColor(40, 90, 200);
-			FillDisc(view, frame);
+			view->FillEllipse(frame);
 			view->SetHighColor(255, 255, 255);
 			view->FillRect(BRect(cx - 2, frame.top + 6, cx + 1, frame.top + 9));
 			view->FillRect(BRect(cx - 2, frame.top + 13, cx + 1, frame.bottom - 6));
 			break;
 		case B_IDEA_ALERT:
 			view->SetHighColor(250, 220, 60);
-			FillDisc(view, frame);
+			view->FillEllipse(frame);
 			view->SetHighColor(255, 255, 255);
 			view->FillRect(BRect(cx - 1, frame.top + 6, cx + 1, frame.bottom - 6));
 			break;

@@ -3,6 +3,9 @@
 #include <Message.h>
 #include <Window.h>
 
+#include "InvocationMessage.h"
+
+
 BControl::BControl(BRect frame, const char* name, const char* label, BMessage* message,
 	uint32 resizingMode, uint32 flags)
 	:
@@ -85,13 +88,10 @@ BControl::SetEnabled(bool enabled)
 status_t
 BControl::Invoke(BMessage* message)
 {
-	if (message == nullptr)
-		message = Message();
-	if (message == nullptr)
-		return B_BAD_VALUE;
-	BMessage copy(*message);
-	copy.AddInt64("when", system_time());
-	copy.AddPointer("source", this);
+	BMessage copy;
+	if (status_t status = BPrivate::InvocationMessage(*this, message, this, &copy);
+		status != B_OK)
+		return status;
 	return BInvoker::Invoke(&copy);
 }
 

@@ -9,6 +9,8 @@
 #include <ScrollView.h>
 #include <Window.h>
 
+#include "ListSelection.h"
+
 
 namespace {
 
@@ -22,7 +24,7 @@ BListView::BListView(BRect frame, const char* name, list_view_type type, uint32 
 	uint32 flags)
 	:
 	BView(frame, name, resizingMode, flags),
-	fListType(type)
+	fSelection(std::make_unique<BPrivate::ListSelection>(fItems, type))
 {
 	SetViewColor(ui_color(B_LIST_BACKGROUND_COLOR));
 	SetLowColor(ViewColor());
@@ -69,18 +71,11 @@ BListView::AddItem(BListItem* item, int32 atIndex)
 	fTotalHeight += item->Height();
 	_WidthAdded(item->Width());
 
-	auto shift = [atIndex](int32& index) {
-		if (index >= atIndex)
-			index++;
-	};
-	if (fFirstSelected >= 0) {
-		shift(fFirstSelected);
-		shift(fLastSelected);
+	fSelection->RowAdded(atIndex);
+	for (int32* row : {&fFocusRow, &fLastClicked}) {
+		if (*row >= atIndex)
+			(*row)++;
 	}
-	shift(fAnchor);
-	shift(fFocusRow);
-	shift(fLastClicked);
-	fCursorNth = -1;
 
 	_RowsChanged(atIndex);
 	return true;
@@ -116,30 +111,12 @@ BListView::RemoveItem(int32 index)
 		fTotalHeight = 0;
 	_WidthRemoved(width);
 
-	auto shift = [index, this](int32& row) {
-		if (row > index)
-			row--;
-		else if (row == index)
-			row = std::min(index, CountItems() - 1);
-	};
-	shift(fAnchor);
-	shift(fFocusRow);
+	fSelection->RowRemoved(index, wasSelected);
+	BPrivate::ListSelection::FollowRemoval(fFocusRow, index, CountItems());
 	if (fLastClicked == index)
 		fLastClicked = -1;
 	else if (fLastClicked > index)
 		fLastClicked--;
-	fCursorNth = -1;
-
-	if (fFirstSelected >= 0) {
-		if (index < fFirstSelected) {
-			fFirstSelected--;
-			fLastSelected--;
-		} else if (index <= fLastSelected) {
-			fLastSelected--;
-			if (wasSelected)
-				_RescanSelection();
-		}
-	}
 	if (wasSelected)
 		_SelectionDidChange();
 	if (fBatchLevel == 0)
@@ -166,7 +143,7 @@ BListView::MakeEmpty()
 {
 	if (fItems.empty())
 		return;
-	bool hadSelection = fFirstSelected >= 0;
+	bool hadSelection = !fSelection->IsEmpty();
 	for (BListItem* item : fItems)
 		item->Deselect();
 	Invalidate();
@@ -178,9 +155,8 @@ BListView::MakeEmpty()
 	fWidest = 0;
 	fWidestCount = 0;
 	fWidestStale = false;
-	fFirstSelected = fLastSelected = -1;
-	fAnchor = fFocusRow = fLastClicked = -1;
-	fCursorNth = -1;
+	fSelection->RowsCleared();
+	fFocusRow = fLastClicked = -1;
 	if (hadSelection)
 		_SelectionDidChange();
 	_RowsChanged(0);
@@ -522,188 +498,70 @@ BListView::_RowsPerPage() const
 // #pragma mark - selection
 
 
+list_view_type
+BListView::ListType() const
+{
+	return fSelection->Type();
+}
+
+
 void
 BListView::SetListType(list_view_type type)
 {
-	if (type == fListType)
-		return;
-	fListType = type;
-	if (type == B_SINGLE_SELECTION_LIST && fFirstSelected >= 0
-		&& fLastSelected > fFirstSelected)
-		_SelectRange(fFirstSelected, fFirstSelected, true);
+	_SelectionChanged(fSelection->SetType(type));
 }
 
 
 void
 BListView::Select(int32 index, bool extend)
 {
-	if (index < 0 || index >= CountItems())
-		return;
-	_SelectRange(index, index, !extend || fListType == B_SINGLE_SELECTION_LIST);
+	_SelectionChanged(fSelection->Select(index, extend));
 }
 
 
 void
 BListView::Select(int32 from, int32 to, bool extend)
 {
-	if (from > to)
-		std::swap(from, to);
-	from = std::max(from, 0);
-	to = std::min(to, CountItems() - 1);
-	if (from > to)
-		return;
-	if (fListType == B_SINGLE_SELECTION_LIST) {
-		_SelectRange(from, from, true);
-		return;
-	}
-	_SelectRange(from, to, !extend);
-}
-
-
-void
-BListView::_SelectRange(int32 from, int32 to, bool replace)
-{
-	bool changed = false;
-	int32 low = from;
-	int32 high = to;
-	if (replace && fFirstSelected >= 0) {
-		for (int32 i = fFirstSelected; i <= fLastSelected; i++) {
-			if ((i < from || i > to) && fItems[i]->IsSelected()) {
-				fItems[i]->Deselect();
-				changed = true;
-				low = std::min(low, i);
-				high = std::max(high, i);
-			}
-		}
-	}
-	for (int32 i = from; i <= to; i++) {
-		if (!fItems[i]->IsSelected()) {
-			fItems[i]->Select();
-			changed = true;
-		}
-	}
-	if (replace || fFirstSelected < 0) {
-		fFirstSelected = from;
-		fLastSelected = to;
-	} else {
-		fFirstSelected = std::min(fFirstSelected, from);
-		fLastSelected = std::max(fLastSelected, to);
-	}
-	if (!changed)
-		return;
-	_InvalidateRange(low, high);
-	_SelectionDidChange();
-}
-
-
-bool
-BListView::_DeselectOne(int32 index)
-{
-	BListItem* item = ItemAt(index);
-	if (item == nullptr || !item->IsSelected())
-		return false;
-	item->Deselect();
-	if (index == fFirstSelected || index == fLastSelected)
-		_RescanSelection();
-	InvalidateItem(index);
-	return true;
-}
-
-
-void
-BListView::_RescanSelection()
-{
-	// Both ends move inwards to the nearest rows still selected.
-	int32 first = std::max(fFirstSelected, 0);
-	int32 last = std::min(fLastSelected, CountItems() - 1);
-	while (first <= last && !fItems[first]->IsSelected())
-		first++;
-	while (last >= first && !fItems[last]->IsSelected())
-		last--;
-	if (first > last)
-		fFirstSelected = fLastSelected = -1;
-	else {
-		fFirstSelected = first;
-		fLastSelected = last;
-	}
+	_SelectionChanged(fSelection->Select(from, to, extend));
 }
 
 
 void
 BListView::Deselect(int32 index)
 {
-	if (_DeselectOne(index))
-		_SelectionDidChange();
+	BPrivate::ListSelection::Change change = fSelection->Deselect(index);
+	if (!change.changed)
+		return;
+	InvalidateItem(index);
+	_SelectionDidChange();
 }
 
 
 void
 BListView::DeselectAll()
 {
-	if (fFirstSelected < 0)
-		return;
-	int32 first = fFirstSelected;
-	int32 last = fLastSelected;
-	for (int32 i = first; i <= last; i++)
-		fItems[i]->Deselect();
-	fFirstSelected = fLastSelected = -1;
-	_InvalidateRange(first, last);
-	_SelectionDidChange();
+	_SelectionChanged(fSelection->DeselectAll());
 }
 
 
 void
 BListView::DeselectExcept(int32 from, int32 to)
 {
-	if (fFirstSelected < 0)
-		return;
-	bool changed = false;
-	int32 first = fFirstSelected;
-	int32 last = fLastSelected;
-	for (int32 i = first; i <= last; i++) {
-		if ((i < from || i > to) && fItems[i]->IsSelected()) {
-			fItems[i]->Deselect();
-			changed = true;
-		}
-	}
-	if (!changed)
-		return;
-	_RescanSelection();
-	_InvalidateRange(first, last);
-	_SelectionDidChange();
+	_SelectionChanged(fSelection->DeselectExcept(from, to));
 }
 
 
 bool
 BListView::IsItemSelected(int32 index) const
 {
-	BListItem* item = ItemAt(index);
-	return item != nullptr && item->IsSelected();
+	return fSelection->IsSelected(index);
 }
 
 
 int32
 BListView::CurrentSelection(int32 index) const
 {
-	if (index < 0 || fFirstSelected < 0)
-		return -1;
-	int32 nth = 0;
-	int32 row = fFirstSelected;
-	if (fCursorNth >= 0 && fCursorNth <= index) {
-		nth = fCursorNth;
-		row = fCursorIndex;
-	}
-	for (; row <= fLastSelected; row++) {
-		if (!fItems[row]->IsSelected())
-			continue;
-		if (nth == index) {
-			fCursorNth = nth;
-			fCursorIndex = row;
-			return row;
-		}
-		nth++;
-	}
-	return -1;
+	return fSelection->Nth(index);
 }
 
 
@@ -714,167 +572,19 @@ BListView::SelectionChanged()
 
 
 void
+BListView::_SelectionChanged(const BPrivate::ListSelectionChange& change)
+{
+	if (!change.changed)
+		return;
+	_InvalidateRange(change.from, change.to);
+	_SelectionDidChange();
+}
+
+
+void
 BListView::_SelectionDidChange()
 {
-	fCursorNth = -1;
 	SelectionChanged();
 	if (fSelectionMessage != nullptr)
 		Invoke(fSelectionMessage.get());
-}
-
-
-// #pragma mark - messages
-
-
-void
-BListView::SetSelectionMessage(BMessage* message)
-{
-	if (message != fSelectionMessage.get())
-		fSelectionMessage.reset(message);
-}
-
-
-void
-BListView::SetInvocationMessage(BMessage* message)
-{
-	SetMessage(message);
-}
-
-
-uint32
-BListView::SelectionCommand() const
-{
-	return fSelectionMessage != nullptr ? fSelectionMessage->what : 0;
-}
-
-
-status_t
-BListView::Invoke(BMessage* message)
-{
-	if (message == nullptr)
-		message = Message();
-	if (message == nullptr)
-		return B_BAD_VALUE;
-	BMessage copy(*message);
-	copy.AddInt64("when", system_time());
-	copy.AddPointer("source", this);
-	if (fFirstSelected >= 0) {
-		for (int32 i = fFirstSelected; i <= fLastSelected; i++) {
-			if (fItems[i]->IsSelected())
-				copy.AddInt32("index", i);
-		}
-	}
-	return BInvoker::Invoke(&copy);
-}
-
-
-// #pragma mark - input
-
-
-void
-BListView::MouseDown(BPoint where)
-{
-	if (Flags() & B_NAVIGABLE)
-		MakeFocus(true);
-	BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
-	uint32 mods = message != nullptr ? static_cast<uint32>(message->GetInt32("modifiers", 0)) : 0;
-	int32 clicks = message != nullptr ? message->GetInt32("clicks", 1) : 1;
-
-	int32 index = IndexOf(where);
-	if (index < 0) {
-		if ((mods & (B_SHIFT_KEY | B_COMMAND_KEY)) == 0)
-			DeselectAll();
-		fLastClicked = -1;
-		return;
-	}
-	if (!fItems[index]->IsEnabled())
-		return;
-	if (clicks == 2 && index == fLastClicked && IsItemSelected(index)) {
-		Invoke();
-		return;
-	}
-	fLastClicked = index;
-
-	bool multiple = fListType == B_MULTIPLE_SELECTION_LIST;
-	if (mods & B_COMMAND_KEY) {
-		if (IsItemSelected(index))
-			Deselect(index);
-		else
-			Select(index, multiple);
-		fAnchor = index;
-	} else if ((mods & B_SHIFT_KEY) && multiple && fAnchor >= 0) {
-		Select(std::min(fAnchor, index), std::max(fAnchor, index), true);
-	} else {
-		Select(index, false);
-		fAnchor = index;
-	}
-	_SetFocusRow(index);
-}
-
-
-void
-BListView::KeyDown(const char* bytes, int32 numBytes)
-{
-	if (numBytes != 1 || fItems.empty()) {
-		BView::KeyDown(bytes, numBytes);
-		return;
-	}
-	BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
-	uint32 mods = message != nullptr ? static_cast<uint32>(message->GetInt32("modifiers", 0)) : 0;
-	bool extend = (mods & B_SHIFT_KEY) != 0;
-	int32 last = CountItems() - 1;
-	int32 focus = fFocusRow >= 0 ? fFocusRow : CurrentSelection(0);
-
-	switch (bytes[0]) {
-		case B_UP_ARROW:
-			_MoveFocus(focus < 0 ? 0 : focus - 1, extend);
-			break;
-		case B_DOWN_ARROW:
-			_MoveFocus(focus < 0 ? 0 : focus + 1, extend);
-			break;
-		case B_HOME:
-			_MoveFocus(0, extend);
-			break;
-		case B_END:
-			_MoveFocus(last, extend);
-			break;
-		case B_PAGE_UP:
-			_MoveFocus(focus < 0 ? 0 : focus - _RowsPerPage(), extend);
-			break;
-		case B_PAGE_DOWN:
-			_MoveFocus(focus < 0 ? 0 : focus + _RowsPerPage(), extend);
-			break;
-		case B_SPACE:
-			if (focus < 0)
-				_MoveFocus(0, false);
-			else if (IsItemSelected(focus) && fListType == B_MULTIPLE_SELECTION_LIST)
-				Deselect(focus);
-			else
-				Select(focus, fListType == B_MULTIPLE_SELECTION_LIST);
-			break;
-		case B_ENTER:
-			if (fFirstSelected >= 0)
-				Invoke();
-			break;
-		default:
-			BView::KeyDown(bytes, numBytes);
-			break;
-	}
-}
-
-
-void
-BListView::_MoveFocus(int32 target, bool extend)
-{
-	target = std::clamp(target, 0, CountItems() - 1);
-	if (extend && fListType == B_MULTIPLE_SELECTION_LIST) {
-		if (fAnchor < 0)
-			fAnchor = fFocusRow >= 0 ? fFocusRow : target;
-		Select(std::min(fAnchor, target), std::max(fAnchor, target), false);
-	} else {
-		Select(target, false);
-		fAnchor = target;
-	}
-	_SetFocusRow(target);
-	_ScrollToItem(target);
 }

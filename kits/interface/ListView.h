@@ -41,6 +41,11 @@
 
 class BScrollView;
 
+namespace BPrivate {
+class ListSelection;
+struct ListSelectionChange;
+}
+
 enum list_view_type {
 	B_SINGLE_SELECTION_LIST,
 	B_MULTIPLE_SELECTION_LIST
@@ -103,7 +108,7 @@ public:
 	// the rows the list holds. A single-selection list takes the first row
 	// of a range.
 	virtual void SetListType(list_view_type type);
-	list_view_type ListType() const { return fListType; }
+	list_view_type ListType() const;
 	void Select(int32 index, bool extend = false);
 	void Select(int32 from, int32 to, bool extend = false);
 	bool IsItemSelected(int32 index) const;
@@ -131,10 +136,8 @@ private:
 	int32 _IndexAtY(float y) const;
 	void _InvalidateFrom(int32 index);
 	void _InvalidateRange(int32 from, int32 to);
-	// Makes [from, to] selected, and with replace everything else not.
-	void _SelectRange(int32 from, int32 to, bool replace);
-	bool _DeselectOne(int32 index);
-	void _RescanSelection();
+	// Redraws the rows a selection change touched and announces it.
+	void _SelectionChanged(const BPrivate::ListSelectionChange& change);
 	void _SelectionDidChange();
 	void _SetFocusRow(int32 index);
 	void _MoveFocus(int32 target, bool extend);
@@ -162,13 +165,7 @@ private:
 	mutable int32 fWidestCount = 0;
 	mutable bool fWidestStale = false;
 
-	list_view_type fListType;
-	int32 fFirstSelected = -1;
-	int32 fLastSelected = -1;
-	// CurrentSelection(i) usually follows CurrentSelection(i - 1).
-	mutable int32 fCursorNth = -1;
-	mutable int32 fCursorIndex = -1;
-	int32 fAnchor = -1;
+	std::unique_ptr<BPrivate::ListSelection> fSelection;
 	int32 fFocusRow = -1;
 	int32 fLastClicked = -1;
 

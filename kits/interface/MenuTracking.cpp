@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include <AppDefs.h>
 #include <Message.h>
@@ -139,6 +140,20 @@ MenuTracking::Forward(const BMessenger& view, uint32 what, BPoint screenWhere)
 	message.AddInt32("be:what", static_cast<int32>(what));
 	message.AddData("screen_where", B_POINT_TYPE, &screenWhere, sizeof(screenWhere));
 	view.SendMessage(&message);
+}
+
+
+bool
+MenuTracking::ReadForward(const BMessage* message, uint32* what, BPoint* screenWhere)
+{
+	const void* data = nullptr;
+	ssize_t size = 0;
+	if (message->FindData("screen_where", B_POINT_TYPE, &data, &size) != B_OK
+		|| size != sizeof(BPoint))
+		return false;
+	std::memcpy(screenWhere, data, sizeof(BPoint));
+	*what = static_cast<uint32>(message->GetInt32("be:what", 0));
+	return true;
 }
 
 }	// namespace BPrivate

@@ -54,6 +54,8 @@ public:
 
 	// Posts a pointer event to view as a kMsgMenuForward.
 	static void Forward(const BMessenger& view, uint32 what, BPoint screenWhere);
+	// Reads a kMsgMenuForward back; false when it holds no point.
+	static bool ReadForward(const BMessage* message, uint32* what, BPoint* screenWhere);
 
 private:
 	struct Level {

@@ -329,14 +329,10 @@ MenuView::MessageReceived(BMessage* message)
 			break;
 		case kMsgMenuForward:
 		{
-			const void* data = nullptr;
-			ssize_t size = 0;
+			uint32 what = 0;
 			BPoint where;
-			if (message->FindData("screen_where", B_POINT_TYPE, &data, &size) == B_OK
-				&& size == sizeof(BPoint)) {
-				std::memcpy(&where, data, sizeof(where));
-				Pointer(static_cast<uint32>(message->GetInt32("be:what", 0)), where, true);
-			}
+			if (MenuTracking::ReadForward(message, &what, &where))
+				Pointer(what, where, true);
 			break;
 		}
 		default:

@@ -6,6 +6,8 @@
 #include <AppDefs.h>
 #include <Message.h>
 
+#include "WheelDelta.h"
+
 namespace {
 
 const float kMinimumThumbLength = 12;
@@ -355,11 +357,8 @@ BScrollBar::MessageReceived(BMessage* message)
 		BView::MessageReceived(message);
 		return;
 	}
-	float dx = 0;
-	float dy = 0;
-	message->FindFloat("be:wheel_delta_x", &dx);
-	message->FindFloat("be:wheel_delta_y", &dy);
-	float delta = fOrientation == B_VERTICAL ? dy : (dx != 0 ? dx : dy);
+	BPrivate::WheelDelta wheel = BPrivate::ReadWheelDelta(message);
+	float delta = fOrientation == B_VERTICAL ? wheel.y : (wheel.x != 0 ? wheel.x : wheel.y);
 	if (delta != 0)
 		SetValue(fValue + delta * fSmallStep * kWheelSteps);
 }

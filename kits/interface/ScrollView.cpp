@@ -4,6 +4,9 @@
 #include <Message.h>
 #include <ScrollBar.h>
 
+#include "WheelDelta.h"
+
+
 BScrollView::BScrollView(const char* name, BView* target, uint32 resizingMode, uint32 flags,
 	bool horizontal, bool vertical, border_style border)
 	:
@@ -116,13 +119,10 @@ BScrollView::MessageReceived(BMessage* message)
 		BView::MessageReceived(message);
 		return;
 	}
-	float dx = 0;
-	float dy = 0;
-	message->FindFloat("be:wheel_delta_x", &dx);
-	message->FindFloat("be:wheel_delta_y", &dy);
-	if (dy != 0 && fVertical != nullptr)
+	BPrivate::WheelDelta wheel = BPrivate::ReadWheelDelta(message);
+	if (wheel.y != 0 && fVertical != nullptr)
 		fVertical->MessageReceived(message);
-	else if (fHorizontal != nullptr && (dx != 0 || fVertical == nullptr))
+	else if (fHorizontal != nullptr && (wheel.x != 0 || fVertical == nullptr))
 		fHorizontal->MessageReceived(message);
 }
 

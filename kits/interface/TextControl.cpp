@@ -10,18 +10,14 @@
 #include <TypeConstants.h>
 #include <Window.h>
 
+#include "EditCommand.h"
 #include "TextClipboard.h"
+#include "Utf8Steps.h"
 
 namespace {
 
 const float kLabelGap = 5;
 const float kTextInset = 3;
-
-bool
-IsContinuation(char byte)
-{
-	return (static_cast<uint8>(byte) & 0xc0) == 0x80;
-}
 
 }	// namespace
 
@@ -87,35 +83,21 @@ BTextControl::_OffsetAt(float x) const
 int32
 BTextControl::_Previous(int32 offset) const
 {
-	if (offset <= 0)
-		return 0;
-	offset--;
-	while (offset > 0 && IsContinuation(fText[offset]))
-		offset--;
-	return offset;
+	return BPrivate::PreviousCharacter(fText, offset);
 }
 
 
 int32
 BTextControl::_Next(int32 offset) const
 {
-	int32 length = fText.Length();
-	if (offset >= length)
-		return length;
-	offset++;
-	while (offset < length && IsContinuation(fText[offset]))
-		offset++;
-	return offset;
+	return BPrivate::NextCharacter(fText, offset);
 }
 
 
 int32
 BTextControl::_Boundary(int32 offset) const
 {
-	offset = std::clamp(offset, 0, fText.Length());
-	while (offset > 0 && offset < fText.Length() && IsContinuation(fText[offset]))
-		offset--;
-	return offset;
+	return BPrivate::CharacterStart(fText, offset);
 }
 
 
@@ -294,10 +276,7 @@ BTextControl::_PastePrimary(int32 offset)
 void
 BTextControl::_Replace(int32 from, int32 to, const char* text, int32 length)
 {
-	BString result(fText.String(), from);
-	result.Append(text, length);
-	result.Append(fText.String() + to, fText.Length() - to);
-	fText = result;
+	fText = BPrivate::Spliced(fText, from, to, text, length);
 	fAnchor = fCaret = from + length;
 	_KeepCaretVisible();
 	_UserChanged();
@@ -452,90 +431,91 @@ BTextControl::KeyDown(const char* bytes, int32 numBytes)
 {
 	BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
 	uint32 mods = message != nullptr ? static_cast<uint32>(message->GetInt32("modifiers", 0)) : 0;
-	bool extend = (mods & B_SHIFT_KEY) != 0;
 	if (numBytes <= 0 || !IsEnabled()) {
 		BControl::KeyDown(bytes, numBytes);
 		return;
 	}
-	// The other usual keys: Ctrl+Insert copies, Shift+Insert pastes,
-	// Shift+Delete cuts.
-	uint32 held = mods & (B_SHIFT_KEY | B_COMMAND_KEY | B_OPTION_KEY | B_CONTROL_KEY);
-	if (numBytes == 1 && bytes[0] == B_INSERT && held == B_COMMAND_KEY) {
-		Copy();
+	if (_ShortcutKey(bytes, numBytes, mods))
 		return;
-	}
-	if (numBytes == 1 && bytes[0] == B_INSERT && held == B_SHIFT_KEY) {
-		Paste();
-		return;
-	}
-	if (numBytes == 1 && bytes[0] == B_DELETE && held == B_SHIFT_KEY) {
-		Cut();
-		return;
-	}
-	if (mods & B_COMMAND_KEY) {
-		switch (bytes[0] | 0x20) {
-			case 'a':
-				SelectAll();
-				_OfferSelection();
-				return;
-			case 'c':
-				Copy();
-				return;
-			case 'x':
-				Cut();
-				return;
-			case 'v':
-				Paste();
-				return;
-		}
-		BControl::KeyDown(bytes, numBytes);
-		return;
-	}
-
-	int32 from = std::min(fAnchor, fCaret);
-	int32 to = std::max(fAnchor, fCaret);
 	if (numBytes == 1) {
-		switch (bytes[0]) {
-			case B_BACKSPACE:
-				if (from != to)
-					_Replace(from, to, "", 0);
-				else if (fCaret > 0)
-					_Replace(_Previous(fCaret), fCaret, "", 0);
-				return;
-			case B_DELETE:
-				if (from != to)
-					_Replace(from, to, "", 0);
-				else if (fCaret < fText.Length())
-					_Replace(fCaret, _Next(fCaret), "", 0);
-				return;
-			case B_LEFT_ARROW:
-				_MoveCaret(extend || from == to ? _Previous(fCaret) : from, extend);
-				return;
-			case B_RIGHT_ARROW:
-				_MoveCaret(extend || from == to ? _Next(fCaret) : to, extend);
-				return;
-			case B_HOME:
-			case B_UP_ARROW:
-				_MoveCaret(0, extend);
-				return;
-			case B_END:
-			case B_DOWN_ARROW:
-				_MoveCaret(fText.Length(), extend);
-				return;
-			case B_ENTER:
-				fChangedSinceInvoke = false;
-				Invoke();
-				return;
-			case B_TAB:
-				BControl::KeyDown(bytes, numBytes);
-				return;
-			default:
-				break;
-		}
+		if (_EditingKey(bytes, (mods & B_SHIFT_KEY) != 0))
+			return;
 		if (static_cast<uint8>(bytes[0]) < 0x20 || bytes[0] == 0x7f)
 			return;
 	}
-	_Replace(from, to, bytes, numBytes);
+	_Replace(std::min(fAnchor, fCaret), std::max(fAnchor, fCaret), bytes, numBytes);
+}
+
+
+bool
+BTextControl::_ShortcutKey(const char* bytes, int32 numBytes, uint32 mods)
+{
+	switch (BPrivate::EditCommandFor(bytes, numBytes, mods)) {
+		case BPrivate::EditCommand::None:
+			return false;
+		case BPrivate::EditCommand::Copy:
+			Copy();
+			break;
+		case BPrivate::EditCommand::Cut:
+			Cut();
+			break;
+		case BPrivate::EditCommand::Paste:
+			Paste();
+			break;
+		case BPrivate::EditCommand::SelectAll:
+			SelectAll();
+			_OfferSelection();
+			break;
+		case BPrivate::EditCommand::OtherCommand:
+			BControl::KeyDown(bytes, numBytes);
+			break;
+	}
+	return true;
+}
+
+
+bool
+BTextControl::_EditingKey(const char* bytes, bool extend)
+{
+	int32 from = std::min(fAnchor, fCaret);
+	int32 to = std::max(fAnchor, fCaret);
+	switch (bytes[0]) {
+		case B_BACKSPACE:
+			if (from != to)
+				_Replace(from, to, "", 0);
+			else if (fCaret > 0)
+				_Replace(_Previous(fCaret), fCaret, "", 0);
+			return true;
+		case B_DELETE:
+			if (from != to)
+				_Replace(from, to, "", 0);
+			else if (fCaret < fText.Length())
+				_Replace(fCaret, _Next(fCaret), "", 0);
+			return true;
+		case B_LEFT_ARROW:
+			_MoveCaret(extend || from == to ? _Previous(fCaret) : from, extend);
+			return true;
+		case B_RIGHT_ARROW:
+			_MoveCaret(extend || from == to ? _Next(fCaret) : to, extend);
+			return true;
+		case B_HOME:
+		case B_UP_ARROW:
+			_MoveCaret(0, extend);
+			return true;
+		case B_END:
+		case B_DOWN_ARROW:
+			_MoveCaret(fText.Length(), extend);
+			return true;
+		case B_ENTER:
+			fChangedSinceInvoke = false;
+			Invoke();
+			return true;
+		case B_TAB:
+			BControl::KeyDown(bytes, 1);
+			return true;
+		default:
+			return false;
+	}
 }
 
 

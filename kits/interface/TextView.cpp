@@ -11,17 +11,13 @@
 #include <TypeConstants.h>
 #include <Window.h>
 
+#include "EditCommand.h"
 #include "TextClipboard.h"
+#include "Utf8Steps.h"
 
 namespace {
 
 const float kInset = 3;
-
-bool
-IsContinuation(char byte)
-{
-	return (static_cast<uint8>(byte) & 0xc0) == 0x80;
-}
 
 }	// namespace
 
@@ -125,35 +121,21 @@ BTextView::_OffsetAt(BPoint where) const
 int32
 BTextView::_Previous(int32 offset) const
 {
-	if (offset <= 0)
-		return 0;
-	offset--;
-	while (offset > 0 && IsContinuation(fText[offset]))
-		offset--;
-	return offset;
+	return BPrivate::PreviousCharacter(fText, offset);
 }
 
 
 int32
 BTextView::_Next(int32 offset) const
 {
-	int32 length = fText.Length();
-	if (offset >= length)
-		return length;
-	offset++;
-	while (offset < length && IsContinuation(fText[offset]))
-		offset++;
-	return offset;
+	return BPrivate::NextCharacter(fText, offset);
 }
 
 
 int32
 BTextView::_Boundary(int32 offset) const
 {
-	offset = std::clamp(offset, 0, fText.Length());
-	while (offset > 0 && offset < fText.Length() && IsContinuation(fText[offset]))
-		offset--;
-	return offset;
+	return BPrivate::CharacterStart(fText, offset);
 }
 
 
@@ -299,10 +281,7 @@ BTextView::_MoveCaret(int32 offset, bool extend)
 void
 BTextView::_Replace(int32 from, int32 to, const char* text, int32 length)
 {
-	BString result(fText.String(), from);
-	result.Append(text, length);
-	result.Append(fText.String() + to, fText.Length() - to);
-	fText = result;
+	fText = BPrivate::Spliced(fText, from, to, text, length);
 	fAnchor = fCaret = from + length;
 	_KeepCaretVisible();
 }
@@ -407,106 +386,115 @@ BTextView::KeyDown(const char* bytes, int32 numBytes)
 {
 	BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
 	uint32 mods = message != nullptr ? static_cast<uint32>(message->GetInt32("modifiers", 0)) : 0;
-	bool extend = (mods & B_SHIFT_KEY) != 0;
 	if (numBytes <= 0) {
 		BView::KeyDown(bytes, numBytes);
 		return;
 	}
-	uint32 held = mods & (B_SHIFT_KEY | B_COMMAND_KEY | B_OPTION_KEY | B_CONTROL_KEY);
-	if (numBytes == 1 && bytes[0] == B_INSERT && held == B_COMMAND_KEY) {
-		Copy();
+	if (_ShortcutKey(bytes, numBytes, mods))
 		return;
-	}
-	if (numBytes == 1 && bytes[0] == B_INSERT && held == B_SHIFT_KEY) {
-		Paste();
-		return;
-	}
-	if (numBytes == 1 && bytes[0] == B_DELETE && held == B_SHIFT_KEY) {
-		Cut();
-		return;
-	}
-	if (mods & B_COMMAND_KEY) {
-		switch (bytes[0] | 0x20) {
-			case 'a':
-				SelectAll();
-				return;
-			case 'c':
-				Copy();
-				return;
-			case 'x':
-				Cut();
-				return;
-			case 'v':
-				Paste();
-				return;
-		}
-		BView::KeyDown(bytes, numBytes);
-		return;
-	}
-
-	int32 from = std::min(fAnchor, fCaret);
-	int32 to = std::max(fAnchor, fCaret);
 	if (numBytes == 1) {
-		const int32 line = _LineOf(fCaret);
-		switch (bytes[0]) {
-			case B_BACKSPACE:
-				if (!fEditable)
-					return;
-				if (from != to)
-					_Replace(from, to, "", 0);
-				else if (fCaret > 0)
-					_Replace(_Previous(fCaret), fCaret, "", 0);
-				return;
-			case B_DELETE:
-				if (!fEditable)
-					return;
-				if (from != to)
-					_Replace(from, to, "", 0);
-				else if (fCaret < fText.Length())
-					_Replace(fCaret, _Next(fCaret), "", 0);
-				return;
-			case B_LEFT_ARROW:
-				_MoveCaret(extend || from == to ? _Previous(fCaret) : from, extend);
-				return;
-			case B_RIGHT_ARROW:
-				_MoveCaret(extend || from == to ? _Next(fCaret) : to, extend);
-				return;
-			case B_UP_ARROW:
-			case B_DOWN_ARROW:
-			{
-				int32 target = line + (bytes[0] == B_UP_ARROW ? -1 : 1);
-				if (target < 0)
-					_MoveCaret(0, extend);
-				else if (target >= CountLines())
-					_MoveCaret(fText.Length(), extend);
-				else {
-					BPoint at = _PointOf(fCaret);
-					at.y += (target - line) * _LineHeight();
-					_MoveCaret(_OffsetAt(at), extend);
-				}
-				return;
-			}
-			case B_HOME:
-				_MoveCaret(_LineStart(line), extend);
-				return;
-			case B_END:
-				_MoveCaret(_LineEnd(line), extend);
-				return;
-			case B_ENTER:
-				if (fEditable)
-					_Replace(from, to, "\n", 1);
-				return;
-			case B_TAB:
-				BView::KeyDown(bytes, numBytes);
-				return;
-			default:
-				break;
-		}
+		if (_EditingKey(bytes, (mods & B_SHIFT_KEY) != 0))
+			return;
 		if (static_cast<uint8>(bytes[0]) < 0x20 || bytes[0] == 0x7f)
 			return;
 	}
 	if (fEditable)
-		_Replace(from, to, bytes, numBytes);
+		_Replace(std::min(fAnchor, fCaret), std::max(fAnchor, fCaret), bytes, numBytes);
+}
+
+
+bool
+BTextView::_ShortcutKey(const char* bytes, int32 numBytes, uint32 mods)
+{
+	switch (BPrivate::EditCommandFor(bytes, numBytes, mods)) {
+		case BPrivate::EditCommand::None:
+			return false;
+		case BPrivate::EditCommand::Copy:
+			Copy();
+			break;
+		case BPrivate::EditCommand::Cut:
+			Cut();
+			break;
+		case BPrivate::EditCommand::Paste:
+			Paste();
+			break;
+		case BPrivate::EditCommand::SelectAll:
+			SelectAll();
+			break;
+		case BPrivate::EditCommand::OtherCommand:
+			BView::KeyDown(bytes, numBytes);
+			break;
+	}
+	return true;
+}
+
+
+bool
+BTextView::_EditingKey(const char* bytes, bool extend)
+{
+	int32 from = std::min(fAnchor, fCaret);
+	int32 to = std::max(fAnchor, fCaret);
+	const int32 line = _LineOf(fCaret);
+	switch (bytes[0]) {
+		case B_BACKSPACE:
+			if (!fEditable)
+				return true;
+			if (from != to)
+				_Replace(from, to, "", 0);
+			else if (fCaret > 0)
+				_Replace(_Previous(fCaret), fCaret, "", 0);
+			return true;
+		case B_DELETE:
+			if (!fEditable)
+				return true;
+			if (from != to)
+				_Replace(from, to, "", 0);
+			else if (fCaret < fText.Length())
+				_Replace(fCaret, _Next(fCaret), "", 0);
+			return true;
+		case B_LEFT_ARROW:
+			_MoveCaret(extend || from == to ? _Previous(fCaret) : from, extend);
+			return true;
+		case B_RIGHT_ARROW:
+			_MoveCaret(extend || from == to ? _Next(fCaret) : to, extend);
+			return true;
+		case B_UP_ARROW:
+		case B_DOWN_ARROW:
+			_MoveLines(bytes[0] == B_UP_ARROW ? -1 : 1, extend);
+			return true;
+		case B_HOME:
+			_MoveCaret(_LineStart(line), extend);
+			return true;
+		case B_END:
+			_MoveCaret(_LineEnd(line), extend);
+			return true;
+		case B_ENTER:
+			if (fEditable)
+				_Replace(from, to, "\n", 1);
+			return true;
+		case B_TAB:
+			BView::KeyDown(bytes, 1);
+			return true;
+		default:
+			return false;
+	}
+}
+
+
+void
+BTextView::_MoveLines(int32 lines, bool extend)
+{
+	const int32 line = _LineOf(fCaret);
+	int32 target = line + lines;
+	if (target < 0)
+		_MoveCaret(0, extend);
+	else if (target >= CountLines())
+		_MoveCaret(fText.Length(), extend);
+	else {
+		BPoint at = _PointOf(fCaret);
+		at.y += (target - line) * _LineHeight();
+		_MoveCaret(_OffsetAt(at), extend);
+	}
 }
 
 

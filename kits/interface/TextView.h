@@ -60,6 +60,13 @@ private:
 	int32 _Previous(int32 offset) const;
 	int32 _Next(int32 offset) const;
 	int32 _Boundary(int32 offset) const;
+	// Copy, cut, paste and select all, and other command keys; false for
+	// any other key.
+	bool _ShortcutKey(const char* bytes, int32 numBytes, uint32 modifiers);
+	// A one-byte key that moves the caret or edits; false for a character.
+	bool _EditingKey(const char* bytes, bool extend);
+	// The caret up (-1) or down (1) that many lines, at the same x.
+	void _MoveLines(int32 lines, bool extend);
 	void _MoveCaret(int32 offset, bool extend);
 	void _Replace(int32 from, int32 to, const char* text, int32 length);
 	void _KeepCaretVisible();

@@ -1,7 +1,6 @@
 #include <Window.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <mutex>
 
@@ -14,7 +13,6 @@
 #include <MessageQueue.h>
 #include <View.h>
 
-#include "MenuKey.h"
 #include "WindowCanvas.h"
 #include "WindowThread.h"
 #include "WindowServerLink.h"
@@ -38,19 +36,6 @@ namespace {
 const uint32 kMsgWindowShow = 'kwsh';
 const uint32 kWhite = 0xffffff;
 
-BPoint
-FindPoint(const BMessage* message, const char* name)
-{
-	const void* data = nullptr;
-	ssize_t size = 0;
-	BPoint point;
-	if (message->FindData(name, B_POINT_TYPE, &data, &size) == B_OK
-		&& size == sizeof(BPoint))
-		std::memcpy(&point, data, sizeof(point));
-	return point;
-}
-
-
 bool
 FindRect(const BMessage* message, const char* name, BRect* rect)
 {
@@ -71,18 +56,6 @@ IsWithin(const BView* view, const BView* ancestor)
 			return true;
 	}
 	return false;
-}
-
-
-void
-CollectPointerListeners(BView* view, std::vector<BView*>& listeners)
-{
-	if (view->IsHidden())
-		return;
-	if (view->EventMask() & B_POINTER_EVENTS)
-		listeners.push_back(view);
-	for (int32 i = 0; BView* child = view->ChildAt(i); i++)
-		CollectPointerListeners(child, listeners);
 }
 
 
@@ -255,55 +228,19 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		case B_MOUSE_UP:
 		case B_MOUSE_MOVED:
 		case B_MOUSE_WHEEL_CHANGED:
-			if (!forWindow)
-				BLooper::DispatchMessage(message, handler);
-			else
-				_HandleMouse(message);
-			break;
 		case B_KEY_DOWN:
-			if (!forWindow)
-				BLooper::DispatchMessage(message, handler);
-			else
-				_HandleKeyDown(message);
-			break;
 		case B_KEY_UP:
 			if (!forWindow)
 				BLooper::DispatchMessage(message, handler);
-			else if (fFocus != nullptr) {
-				const char* bytes = message->GetString("bytes", "");
-				fFocus->KeyUp(bytes, static_cast<int32>(std::strlen(bytes)));
-			}
+			else
+				_HandleInput(message);
 			break;
 		case B_WINDOW_RESIZED:
-		{
-			BRect frame;
-			bool hookOnly = message->GetBool("be:hook_only", false);
-			// While the user drags the frame only the newest size matters.
-			if (!hookOnly && MessageQueue() != nullptr
-				&& MessageQueue()->FindMessage(B_WINDOW_RESIZED) != nullptr)
-				break;
-			if (hookOnly || !FindRect(message, "frame", &frame)) {
-				FrameResized(fFrame.Width(), fFrame.Height());
-				break;
-			}
-			if (frame.Width() != fFrame.Width() || frame.Height() != fFrame.Height()) {
-				_ApplyFrame(frame);
-				FrameResized(fFrame.Width(), fFrame.Height());
-				_DrawUpdate();
-			} else
-				fFrame = frame;
+			_HandleResized(message);
 			break;
-		}
 		case B_WINDOW_MOVED:
-		{
-			BRect frame;
-			if (FindRect(message, "frame", &frame)
-				&& (frame.left != fFrame.left || frame.top != fFrame.top)) {
-				fFrame.OffsetTo(frame.left, frame.top);
-				FrameMoved(fFrame.LeftTop());
-			}
+			_HandleMoved(message);
 			break;
-		}
 		case B_WINDOW_ACTIVATED:
 			_HandleActivation(message->GetBool("active", false));
 			break;
@@ -317,25 +254,47 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			_DrawUpdate();
 			break;
 		case BPrivate::kMsgWindowSync:
-		{
-			_DrawUpdate();
-			_PresentIfDrawn();
-			uint64 serial = static_cast<uint64>(message->GetInt32("serial", 0));
-			int64 wide = 0;
-			if (message->FindInt64("serial", &wide) == B_OK)
-				serial = static_cast<uint64>(wide);
-			{
-				std::lock_guard<std::mutex> lock(fSyncLock);
-				fSyncHandled = std::max(fSyncHandled, serial);
-			}
-			fSyncDone.notify_all();
+			_HandleSync(message);
 			break;
-		}
 		default:
 			BLooper::DispatchMessage(message, handler);
 			break;
 	}
 	_PresentIfDrawn();
+}
+
+
+void
+BWindow::_HandleResized(BMessage* message)
+{
+	BRect frame;
+	bool hookOnly = message->GetBool("be:hook_only", false);
+	// While the user drags the frame only the newest size matters.
+	if (!hookOnly && MessageQueue() != nullptr
+		&& MessageQueue()->FindMessage(B_WINDOW_RESIZED) != nullptr)
+		return;
+	if (hookOnly || !FindRect(message, "frame", &frame)) {
+		FrameResized(fFrame.Width(), fFrame.Height());
+		return;
+	}
+	if (frame.Width() != fFrame.Width() || frame.Height() != fFrame.Height()) {
+		_ApplyFrame(frame);
+		FrameResized(fFrame.Width(), fFrame.Height());
+		_DrawUpdate();
+	} else
+		fFrame = frame;
+}
+
+
+void
+BWindow::_HandleMoved(BMessage* message)
+{
+	BRect frame;
+	if (FindRect(message, "frame", &frame)
+		&& (frame.left != fFrame.left || frame.top != fFrame.top)) {
+		fFrame.OffsetTo(frame.left, frame.top);
+		FrameMoved(fFrame.LeftTop());
+	}
 }
 
 
@@ -642,375 +601,4 @@ BWindow::_ViewRemoved(BView* view)
 		fDefaultButton = nullptr;
 	if (fCanvas && IsWithin(static_cast<const BView*>(fCanvas->painterView), view))
 		fCanvas->painterView = nullptr;
-}
-
-
-void
-BWindow::_Navigate(BView* from, bool backwards)
-{
-	std::vector<BView*> views;
-	fTopView->_CollectNavigable(views);
-	if (views.empty())
-		return;
-	auto found = std::find(views.begin(), views.end(), from);
-	size_t count = views.size();
-	size_t index;
-	if (found == views.end())
-		index = backwards ? count - 1 : 0;
-	else {
-		size_t at = static_cast<size_t>(found - views.begin());
-		index = backwards ? (at + count - 1) % count : (at + 1) % count;
-	}
-	views[index]->MakeFocus(true);
-}
-
-
-// #pragma mark - input
-
-
-void
-BWindow::_HandleMouse(BMessage* message)
-{
-	BPoint where = FindPoint(message, "where");
-	BView* under = fTopView->_ViewAt(where);
-	if (under == fTopView)
-		under = nullptr;
-
-	switch (message->what) {
-		case B_MOUSE_DOWN:
-		{
-			BView* target = fMouseGrabView != nullptr ? fMouseGrabView : under;
-			if (target == nullptr) {
-				// Outside every view (a popup's grab brings clicks from
-				// anywhere): the first view that asked for all pointer events.
-				std::vector<BView*> listeners;
-				CollectPointerListeners(fTopView, listeners);
-				if (!listeners.empty())
-					target = listeners.front();
-			}
-			fMouseDownView = target;
-			if (target != nullptr)
-				target->MouseDown(target->_FromWindow(where));
-			break;
-		}
-		case B_MOUSE_UP:
-		{
-			BView* target = fMouseGrabView != nullptr ? fMouseGrabView
-				: fMouseDownView != nullptr ? fMouseDownView : under;
-			if (target == nullptr) {
-				std::vector<BView*> listeners;
-				CollectPointerListeners(fTopView, listeners);
-				if (!listeners.empty())
-					target = listeners.front();
-			}
-			fMouseDownView = nullptr;
-			fMouseGrabView = nullptr;
-			if (target != nullptr)
-				target->MouseUp(target->_FromWindow(where));
-			break;
-		}
-		case B_MOUSE_MOVED:
-		{
-			// Only the newest of several queued moves matters.
-			if (MessageQueue() != nullptr && MessageQueue()->FindMessage(B_MOUSE_MOVED) != nullptr)
-				break;
-			if (message->GetBool("be:window_exited", false))
-				under = nullptr;
-			BView* grab = fMouseGrabView;
-			if (grab != nullptr) {
-				BPoint local = grab->_FromWindow(where);
-				grab->MouseMoved(local,
-					grab->Bounds().Contains(local) ? B_INSIDE_VIEW : B_OUTSIDE_VIEW, nullptr);
-			}
-			if (under != fLastMouseView) {
-				BView* old = fLastMouseView;
-				fLastMouseView = under;
-				if (old != nullptr && old != grab)
-					old->MouseMoved(old->_FromWindow(where), B_EXITED_VIEW, nullptr);
-				if (under != nullptr && under != grab && fLastMouseView == under)
-					under->MouseMoved(under->_FromWindow(where), B_ENTERED_VIEW, nullptr);
-			} else if (under != nullptr && under != grab)
-				under->MouseMoved(under->_FromWindow(where), B_INSIDE_VIEW, nullptr);
-			// Views that asked for every pointer event hear of the others.
-			std::vector<BView*> listeners;
-			CollectPointerListeners(fTopView, listeners);
-			for (BView* listener : listeners) {
-				if (listener == grab || listener == under)
-					continue;
-				BPoint local = listener->_FromWindow(where);
-				listener->MouseMoved(local,
-					listener->Bounds().Contains(local) ? B_INSIDE_VIEW : B_OUTSIDE_VIEW, nullptr);
-			}
-			break;
-		}
-		case B_MOUSE_WHEEL_CHANGED:
-			if (under != nullptr)
-				under->MessageReceived(message);
-			break;
-	}
-}
-
-
-void
-BWindow::_HandleKeyDown(BMessage* message)
-{
-	const char* bytes = message->GetString("bytes", "");
-	uint32 mods = static_cast<uint32>(message->GetInt32("modifiers", 0));
-	if ((mods & B_COMMAND_KEY) != 0 && bytes[0] != '\0') {
-		uint32 key = static_cast<uint8>(bytes[0]);
-		if (key < 0x80)
-			key = static_cast<uint32>(std::tolower(static_cast<int>(key)));
-		if (_HandleShortcut(key, mods))
-			return;
-	}
-	int32 length = static_cast<int32>(std::strlen(bytes));
-	if (fKeyMenuBar != nullptr && BPrivate::IsMenuKey(message)) {
-		fKeyMenuBar->StartMenuBar(0, true, true);
-		return;
-	}
-	// Keys typed right after a menu opened can arrive here before the
-	// menu's grab takes effect; they are the menu's, not the focus view's.
-	if (fKeyMenuBar != nullptr && fKeyMenuBar->IsTracking()
-		&& fKeyMenuBar->_ForwardKey(message))
-		return;
-	if (fDefaultButton != nullptr && length == 1 && bytes[0] == B_ENTER
-		&& fDefaultButton->IsEnabled() && dynamic_cast<BButton*>(fFocus) == nullptr) {
-		fDefaultButton->KeyDown(bytes, length);
-		return;
-	}
-	if (fFocus != nullptr)
-		fFocus->KeyDown(bytes, length);
-	else if (length == 1 && bytes[0] == B_TAB)
-		_Navigate(nullptr, (mods & B_SHIFT_KEY) != 0);
-}
-
-
-bool
-BWindow::_HandleShortcut(uint32 key, uint32 mods)
-{
-	const uint32 relevant = B_SHIFT_KEY | B_COMMAND_KEY | B_OPTION_KEY | B_CONTROL_KEY;
-	mods &= relevant;
-	for (const Shortcut& shortcut : fShortcuts) {
-		if (shortcut.key == key && shortcut.modifiers == mods) {
-			BHandler* target = shortcut.target;
-			if (target != nullptr && target->Looper() != this) {
-				if (target->Looper() != nullptr)
-					target->Looper()->PostMessage(shortcut.message.get(), target);
-			} else
-				PostMessage(shortcut.message.get(), target);
-			return true;
-		}
-	}
-	// The platform's own: close the window, quit the application.
-	if (mods == B_COMMAND_KEY && key == 'w' && (fFlags & B_NOT_CLOSABLE) == 0) {
-		PostMessage(B_QUIT_REQUESTED);
-		return true;
-	}
-	if (mods == B_COMMAND_KEY && key == 'q' && be_app != nullptr) {
-		be_app->PostMessage(B_QUIT_REQUESTED);
-		return true;
-	}
-	return false;
-}
-
-
-void
-BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message, BHandler* target)
-{
-	if (message == nullptr)
-		return;
-	if (key < 0x80)
-		key = static_cast<uint32>(std::tolower(static_cast<int>(key)));
-	modifiers = (modifiers | B_COMMAND_KEY)
-		& (B_SHIFT_KEY | B_COMMAND_KEY | B_OPTION_KEY | B_CONTROL_KEY);
-	RemoveShortcut(key, modifiers);
-	fShortcuts.push_back(Shortcut{key, modifiers, std::unique_ptr<BMessage>(message), target});
-}
-
-
-void
-BWindow::RemoveShortcut(uint32 key, uint32 modifiers)
-{
-	if (key < 0x80)
-		key = static_cast<uint32>(std::tolower(static_cast<int>(key)));
-	modifiers = (modifiers | B_COMMAND_KEY)
-		& (B_SHIFT_KEY | B_COMMAND_KEY | B_OPTION_KEY | B_CONTROL_KEY);
-	std::erase_if(fShortcuts, [&](const Shortcut& shortcut) {
-		return shortcut.key == key && shortcut.modifiers == modifiers;
-	});
-}
-
-
-bool
-BWindow::HasShortcut(uint32 key, uint32 modifiers) const
-{
-	if (key < 0x80)
-		key = static_cast<uint32>(std::tolower(static_cast<int>(key)));
-	modifiers = (modifiers | B_COMMAND_KEY)
-		& (B_SHIFT_KEY | B_COMMAND_KEY | B_OPTION_KEY | B_CONTROL_KEY);
-	return std::any_of(fShortcuts.begin(), fShortcuts.end(), [&](const Shortcut& shortcut) {
-		return shortcut.key == key && shortcut.modifiers == modifiers;
-	});
-}
-
-
-// #pragma mark - drawing
-
-
-void
-BWindow::_Invalidate(const kserver::IntRect& deviceRect)
-{
-	kserver::IntRect rect = deviceRect.Intersect(fCanvas->frame.Bounds());
-	if (rect.IsEmpty())
-		return;
-	fCanvas->updateRegion.Include(rect);
-	if (!fUpdatePending) {
-		fUpdatePending = true;
-		PostMessage(BPrivate::kMsgWindowUpdate);
-	}
-}
-
-
-void
-BWindow::_DrawUpdate()
-{
-	Canvas& canvas = *fCanvas;
-	fUpdatePending = false;
-	// A hidden window keeps its invalid region for the first Show.
-	if (canvas.updateRegion.IsEmpty() || IsHidden())
-		return;
-	canvas.currentUpdate = canvas.updateRegion.Intersection(canvas.frame.Bounds());
-	canvas.updateRegion.MakeEmpty();
-	fInUpdate = true;
-	canvas.painterView = nullptr;
-	fTopView->_Draw(canvas.currentUpdate);
-	fInUpdate = false;
-	canvas.painterView = nullptr;
-	canvas.drawn.Include(canvas.currentUpdate);
-	canvas.currentUpdate.MakeEmpty();
-	_Present();
-}
-
-
-void
-BWindow::UpdateIfNeeded()
-{
-	if (IsLocked()) {
-		_DrawUpdate();
-		_PresentIfDrawn();
-	}
-}
-
-
-void
-BWindow::_Present() const
-{
-	Canvas& canvas = *fCanvas;
-	kserver::DisplayServer& server = kserver::DisplayServer::Default();
-	if (!canvas.drawn.IsEmpty()) {
-		server.Present(fServerWindow, canvas.frame, canvas.drawn);
-		canvas.drawn.MakeEmpty();
-	}
-	auto* self = const_cast<BWindow*>(this);
-	if (self->fMapPending && !IsHidden()) {
-		self->fMapPending = false;
-		server.Show(fServerWindow);
-	}
-}
-
-
-void
-BWindow::_PresentIfDrawn()
-{
-	if (!fCanvas->drawn.IsEmpty() || fMapPending)
-		_Present();
-}
-
-
-void
-BWindow::Flush() const
-{
-	if (IsLocked())
-		const_cast<BWindow*>(this)->_PresentIfDrawn();
-}
-
-
-void
-BWindow::Sync() const
-{
-	kserver::DisplayServer& server = kserver::DisplayServer::Default();
-	auto* self = const_cast<BWindow*>(this);
-	if (IsLocked()) {
-		self->_DrawUpdate();
-		self->_PresentIfDrawn();
-		server.Sync();
-		return;
-	}
-	// Events the server still holds for this window come first.
-	server.Sync();
-	uint64 serial;
-	{
-		std::lock_guard<std::mutex> lock(fSyncLock);
-		serial = ++fSyncRequested;
-	}
-	BMessage barrier(BPrivate::kMsgWindowSync);
-	barrier.AddInt64("serial", static_cast<int64>(serial));
-	if (self->PostMessage(&barrier) != B_OK)
-		return;
-	{
-		std::unique_lock<std::mutex> lock(fSyncLock);
-		fSyncDone.wait_for(lock, std::chrono::seconds(5),
-			[&] { return fSyncHandled >= serial; });
-	}
-	server.Sync();
-}
-
-
-kserver::Painter*
-BWindow::_PainterFor(BView* view)
-{
-	Canvas& canvas = *fCanvas;
-	kserver::Painter* painter = canvas.painter.get();
-	if (canvas.painterView == view && canvas.painterViewSerial == view->fStateSerial
-		&& canvas.painterGeometrySerial == fGeometrySerial && canvas.painterInUpdate == fInUpdate)
-		return painter;
-
-	BRect visible = view->IsHidden() ? BRect() : view->_VisibleInWindow();
-	kserver::IntRect device = DeviceRectOf(visible, canvas.scale);
-	kserver::ClipRegion clip = fInUpdate ? canvas.currentUpdate.Intersection(device)
-		: kserver::ClipRegion(device);
-	painter->SetClip(clip);
-	BPoint origin = view->_ToWindow(BPoint(0, 0));
-	painter->SetOrigin(origin.x, origin.y);
-	const BView::State& state = view->fState;
-	painter->SetHighColor(kserver::Color{state.high.red, state.high.green, state.high.blue,
-		state.high.alpha});
-	painter->SetLowColor(kserver::Color{state.low.red, state.low.green, state.low.blue,
-		state.low.alpha});
-	painter->SetDrawingMode(static_cast<kserver::DrawingMode>(state.mode));
-	painter->SetPenSize(state.penSize);
-
-	canvas.painterView = view;
-	canvas.painterViewSerial = view->fStateSerial;
-	canvas.painterGeometrySerial = fGeometrySerial;
-	canvas.painterInUpdate = fInUpdate;
-	canvas.originX = origin.x;
-	canvas.originY = origin.y;
-	const kserver::IntRect& bounds = painter->Clip().Bounds();
-	if (painter->Clip().IsEmpty()) {
-		canvas.clipTop = 1;
-		canvas.clipBottom = 0;
-	} else {
-		canvas.clipTop = bounds.top / canvas.scale;
-		canvas.clipBottom = bounds.bottom / canvas.scale;
-	}
-	return painter;
-}
-
-
-void
-BWindow::_Drawn(const BView*)
-{
-	if (!fInUpdate)
-		fCanvas->drawn.Include(fCanvas->painter->Clip().Bounds());
 }

@@ -157,7 +157,14 @@ private:
 	void _ApplyFrame(BRect frame);
 	// The display's scale changed: a canvas at the new one, all drawn again.
 	void _Rescale();
+	void _HandleResized(BMessage* message);
+	void _HandleMoved(BMessage* message);
+	void _HandleSync(BMessage* message);
+	void _HandleInput(BMessage* message);
 	void _HandleMouse(BMessage* message);
+	// Which view hears a button or wheel event: the one choice for all.
+	BView* _MouseTarget(uint32 what, BView* under) const;
+	void _RouteMouseMoved(BPoint where, BView* under);
 	void _HandleKeyDown(BMessage* message);
 	bool _HandleShortcut(uint32 key, uint32 modifiers);
 	void _HandleActivation(bool active);

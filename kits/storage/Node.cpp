@@ -219,16 +219,12 @@ BNode::GetAttrInfo(const char* name, attr_info* info) const
 		return B_BAD_VALUE;
 	if (fStatus != B_OK)
 		return fStatus;
-	status_t status = _XattrFor(name);
-	if (status == B_OK)
-		status = _Fetch(fXattrName);
-	if (status != B_OK)
-		return status;
 	type_code type;
 	const uint8* data;
 	size_t dataSize;
-	status = XattrMapping::DecodeValue(fValueKind, fValue.get(), fValueSize, &type,
-		&data, &dataSize);
+	status_t status = _FetchValue(name);
+	if (status == B_OK)
+		status = _DecodeValue(&type, &data, &dataSize);
 	if (status != B_OK)
 		return status;
 	info->type = type;
@@ -249,18 +245,12 @@ BNode::ReadAttr(const char* name, type_code, off_t offset, void* buffer,
 		return B_BAD_VALUE;
 	if (fStatus != B_OK)
 		return fStatus;
-	if (!cached) {
-		status_t status = _XattrFor(name);
-		if (status == B_OK)
-			status = _Fetch(fXattrName);
-		if (status != B_OK)
-			return status;
-	}
 	type_code type;
 	const uint8* data;
 	size_t dataSize;
-	status_t status = XattrMapping::DecodeValue(fValueKind, fValue.get(), fValueSize,
-		&type, &data, &dataSize);
+	status_t status = cached ? B_OK : _FetchValue(name);
+	if (status == B_OK)
+		status = _DecodeValue(&type, &data, &dataSize);
 	if (status != B_OK)
 		return status;
 	if (static_cast<uint64>(offset) >= dataSize)
@@ -399,6 +389,23 @@ BNode::_ListAttrs()
 	fNamesSize = static_cast<size_t>(size);
 	fNames[fNamesSize] = '\0';
 	return B_OK;
+}
+
+
+status_t
+BNode::_FetchValue(const char* name) const
+{
+	status_t status = _XattrFor(name);
+	if (status == B_OK)
+		status = _Fetch(fXattrName);
+	return status;
+}
+
+
+status_t
+BNode::_DecodeValue(type_code* type, const uint8** data, size_t* size) const
+{
+	return XattrMapping::DecodeValue(fValueKind, fValue.get(), fValueSize, type, data, size);
 }
 
 

@@ -76,6 +76,10 @@ private:
 	status_t _Adopt(int pathFd);
 	status_t _ListAttrs();
 	status_t _Fetch(const std::string& xattrName) const;
+	// Fetches the value of name (the kit's name) into fValue.
+	status_t _FetchValue(const char* name) const;
+	// The type and data of the value fetched last.
+	status_t _DecodeValue(type_code* type, const uint8** data, size_t* size) const;
 	// Sets fXattrName and fValueKind to what name means.
 	status_t _XattrFor(const char* name) const;
 	ssize_t _Get(const char* xattrName, void* buffer, size_t size) const;

@@ -5,6 +5,7 @@
 #include <ScrollView.h>
 #include <StringItem.h>
 
+#include <ListRows.h>
 #include <NameText.h>
 
 #include "AppMessages.h"
@@ -41,7 +42,7 @@ WindowsList::WindowsList(std::vector<FileWindow*>* openWindows)
 
 WindowsList::~WindowsList()
 {
-	_DeleteRows();
+	ListRows::DeleteAll(listView);
 }
 
 
@@ -70,7 +71,7 @@ WindowsList::Refresh()
 	if (!Lock())
 		return;
 
-	_DeleteRows();
+	ListRows::DeleteAll(listView);
 	// Named as their titles name them: the node itself, as valid UTF-8.
 	for (FileWindow* window : *openWindows)
 		listView->AddItem(new BStringItem(NameText::Printable(window->nodePath).String()));
@@ -88,17 +89,4 @@ WindowsList::_TitleFor(size_t count)
 	BString title;
 	title << static_cast<unsigned long>(count) << " windows";
 	return title;
-}
-
-
-void
-WindowsList::_DeleteRows()
-{
-	std::vector<BListItem*> rows;
-	rows.reserve(static_cast<size_t>(listView->CountItems()));
-	for (int32 i = 0; i < listView->CountItems(); i++)
-		rows.push_back(listView->ItemAt(i));
-	listView->MakeEmpty();
-	for (BListItem* row : rows)
-		delete row;
 }

@@ -34,7 +34,6 @@ public:
 private:
 	// "1 window", otherwise "<n> windows".
 	static BString _TitleFor(size_t count);
-	void _DeleteRows();
 
 	BListView* listView = nullptr;
 	std::vector<FileWindow*>* openWindows;

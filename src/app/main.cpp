@@ -13,11 +13,9 @@
 #include "GuiModule.h"
 #include "GuiModuleLoader.h"
 #include "LaunchHandOver.h"
+#include "Version.h"
 
 namespace {
-
-const char* kVersion = "Kestrine 1.7.5 alpha";
-
 
 void
 PrintUsage(FILE* out, const char* program)

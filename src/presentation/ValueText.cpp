@@ -13,6 +13,8 @@
 
 #include <TypeConstants.h>
 
+#include "ScalarText.h"
+
 namespace {
 
 enum class Kind { Signed, Unsigned, Pointer, Float, Double, Bool, Char, Text, Color, Point,
@@ -57,37 +59,6 @@ ShapeOf(uint32 type)
 
 
 const char kHexDigits[] = "0123456789ABCDEF";
-
-
-int
-HexValue(char c)
-{
-	if (c >= '0' && c <= '9')
-		return c - '0';
-	if (c >= 'a' && c <= 'f')
-		return c - 'a' + 10;
-	if (c >= 'A' && c <= 'F')
-		return c - 'A' + 10;
-	return -1;
-}
-
-
-std::string
-Trimmed(const std::string& text)
-{
-	size_t start = text.find_first_not_of(" \t\r");
-	if (start == std::string::npos)
-		return std::string();
-	size_t end = text.find_last_not_of(" \t\r");
-	return text.substr(start, end - start + 1);
-}
-
-
-bool
-StartsWithHexPrefix(const std::string& text)
-{
-	return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-}
 
 
 bool
@@ -157,111 +128,6 @@ Shortest(T value)
 }
 
 
-// --- one value of text -----------------------------------------------
-
-bool
-ParseInteger(const std::string& raw, uint32 size, bool isSigned, std::string* bytes,
-	BString* error)
-{
-	const std::string text = Trimmed(raw);
-	const int bits = static_cast<int>(size * 8);
-	const uint64 unsignedMax = bits == 64 ? UINT64_MAX : (uint64(1) << bits) - 1;
-	const int64 signedMax = static_cast<int64>(unsignedMax >> 1);
-	const int64 signedMin = -signedMax - 1;
-	auto rangeError = [&] {
-		if (isSigned)
-			error->SetToFormat("must be from %" PRId64 " to %" PRId64, signedMin, signedMax);
-		else
-			error->SetToFormat("must be from 0 to %" PRIu64, unsignedMax);
-		return false;
-	};
-
-	uint64 pattern = 0;
-	if (StartsWithHexPrefix(text)) {
-		// Hex gives the bits: 0xFF is -1 as an int8.
-		const char* digits = text.c_str() + 2;
-		auto result = std::from_chars(digits, text.c_str() + text.size(), pattern, 16);
-		if (result.ec == std::errc::result_out_of_range)
-			return rangeError();
-		if (result.ec != std::errc() || result.ptr != text.c_str() + text.size()) {
-			*error = "is not a hex number";
-			return false;
-		}
-		if (pattern > unsignedMax)
-			return rangeError();
-	} else if (isSigned) {
-		const char* start = text.c_str();
-		if (*start == '+')
-			start++;
-		int64 value = 0;
-		auto result = std::from_chars(start, text.c_str() + text.size(), value, 10);
-		if (result.ec == std::errc::result_out_of_range)
-			return rangeError();
-		if (text.empty() || result.ec != std::errc()
-			|| result.ptr != text.c_str() + text.size()) {
-			*error = "is not a whole number";
-			return false;
-		}
-		if (value < signedMin || value > signedMax)
-			return rangeError();
-		pattern = static_cast<uint64>(value);
-	} else {
-		const char* start = text.c_str();
-		if (*start == '+')
-			start++;
-		if (*start == '-') {
-			// A minus sign is a value below 0, not a digit error.
-			std::string rest(start + 1);
-			if (!rest.empty() && std::all_of(rest.begin(), rest.end(), ::isdigit))
-				return rangeError();
-		}
-		auto result = std::from_chars(start, text.c_str() + text.size(), pattern, 10);
-		if (result.ec == std::errc::result_out_of_range)
-			return rangeError();
-		if (text.empty() || result.ec != std::errc()
-			|| result.ptr != text.c_str() + text.size()) {
-			*error = "is not a whole number";
-			return false;
-		}
-		if (pattern > unsignedMax)
-			return rangeError();
-	}
-	// Host order, as the renderer reads values.
-	switch (size) {
-		case 1: Append(bytes, static_cast<uint8>(pattern)); break;
-		case 2: Append(bytes, static_cast<uint16>(pattern)); break;
-		case 4: Append(bytes, static_cast<uint32>(pattern)); break;
-		default: Append(bytes, pattern); break;
-	}
-	return true;
-}
-
-
-template<typename T>
-bool
-ParseReal(const std::string& raw, T* value, BString* error)
-{
-	const std::string text = Trimmed(raw);
-	errno = 0;
-	char* end = nullptr;
-	const bool isFloat = sizeof(T) == sizeof(float);
-	T result = isFloat ? static_cast<T>(strtof(text.c_str(), &end))
-		: static_cast<T>(strtod(text.c_str(), &end));
-	if (text.empty() || end != text.c_str() + text.size()) {
-		*error = "is not a number";
-		return false;
-	}
-	// Too large for the width; a value too small for it becomes 0 or a
-	// denormal, which is the nearest the type holds.
-	if (errno == ERANGE && std::isinf(result)) {
-		*error = isFloat ? "is too large for a float" : "is too large for a double";
-		return false;
-	}
-	*value = result;
-	return true;
-}
-
-
 // Comma-separated parts of one line.
 std::vector<std::string>
 Parts(const std::string& line)
@@ -279,94 +145,20 @@ Parts(const std::string& line)
 }
 
 
-bool
-ParseChar(const std::string& text, std::string* bytes, BString* error)
-{
-	if (text.size() == 1 && text[0] != '\\') {
-		bytes->push_back(text[0]);
-		return true;
-	}
-	if (text.size() < 2 || text[0] != '\\') {
-		*error = text.empty() ? "needs one character"
-			: "must be one byte (one ASCII character) or a C escape";
-		return false;
-	}
-	static const char kNamed[] = "n\nt\tr\ra\ab\bf\fv\v\\\\''\"\"??";
-	if (text.size() == 2) {
-		for (const char* pair = kNamed; *pair != '\0'; pair += 2) {
-			if (pair[0] == text[1]) {
-				bytes->push_back(pair[1]);
-				return true;
-			}
-		}
-	}
-	unsigned value = 0;
-	size_t digits = 0;
-	if (text[1] == 'x' && text.size() >= 3 && text.size() <= 4) {
-		for (size_t i = 2; i < text.size(); i++) {
-			int digit = HexValue(text[i]);
-			if (digit < 0)
-				break;
-			value = value * 16 + static_cast<unsigned>(digit);
-			digits++;
-		}
-		if (digits == text.size() - 2) {
-			bytes->push_back(static_cast<char>(value));
-			return true;
-		}
-	} else if (text.size() <= 4) {
-		for (size_t i = 1; i < text.size(); i++) {
-			if (text[i] < '0' || text[i] > '7')
-				break;
-			value = value * 8 + static_cast<unsigned>(text[i] - '0');
-			digits++;
-		}
-		if (digits == text.size() - 1 && value <= 0xFF) {
-			bytes->push_back(static_cast<char>(value));
-			return true;
-		}
-	}
-	*error = "is not a C escape of one byte";
-	return false;
-}
-
-
-std::string
-FormatChar(uint8 byte)
-{
-	switch (byte) {
-		case '\n': return "\\n";
-		case '\t': return "\\t";
-		case '\r': return "\\r";
-		case '\a': return "\\a";
-		case '\b': return "\\b";
-		case '\f': return "\\f";
-		case '\v': return "\\v";
-		case '\\': return "\\\\";
-		case 0: return "\\0";
-	}
-	if (byte >= 0x20 && byte < 0x7F)
-		return std::string(1, static_cast<char>(byte));
-	char text[8];
-	snprintf(text, sizeof(text), "\\x%02X", byte);
-	return text;
-}
-
-
 // One line of a fixed-size type.
 bool
 ParseOne(const Shape& shape, const std::string& line, std::string* bytes, BString* error)
 {
 	switch (shape.kind) {
 		case Kind::Signed:
-			return ParseInteger(line, shape.size, true, bytes, error);
+			return ScalarText::ParseInteger(line, shape.size, true, bytes, error);
 		case Kind::Unsigned:
 		case Kind::Pointer:
-			return ParseInteger(line, shape.size, false, bytes, error);
+			return ScalarText::ParseInteger(line, shape.size, false, bytes, error);
 		case Kind::Float:
 		{
 			float value;
-			if (!ParseReal(line, &value, error))
+			if (!ScalarText::ParseReal(line, &value, error))
 				return false;
 			Append(bytes, value);
 			return true;
@@ -374,14 +166,14 @@ ParseOne(const Shape& shape, const std::string& line, std::string* bytes, BStrin
 		case Kind::Double:
 		{
 			double value;
-			if (!ParseReal(line, &value, error))
+			if (!ScalarText::ParseReal(line, &value, error))
 				return false;
 			Append(bytes, value);
 			return true;
 		}
 		case Kind::Bool:
 		{
-			const std::string text = Trimmed(line);
+			const std::string text = ScalarText::Trimmed(line);
 			if (strcasecmp(text.c_str(), "true") == 0)
 				bytes->push_back(1);
 			else if (strcasecmp(text.c_str(), "false") == 0)
@@ -393,7 +185,7 @@ ParseOne(const Shape& shape, const std::string& line, std::string* bytes, BStrin
 			return true;
 		}
 		case Kind::Char:
-			return ParseChar(line, bytes, error);
+			return ScalarText::ParseChar(line, bytes, error);
 		case Kind::Color:
 		{
 			std::vector<std::string> parts = Parts(line);
@@ -402,7 +194,7 @@ ParseOne(const Shape& shape, const std::string& line, std::string* bytes, BStrin
 				return false;
 			}
 			for (const std::string& part : parts) {
-				if (!ParseInteger(part, 1, false, bytes, error))
+				if (!ScalarText::ParseInteger(part, 1, false, bytes, error))
 					return false;
 			}
 			return true;
@@ -418,7 +210,7 @@ ParseOne(const Shape& shape, const std::string& line, std::string* bytes, BStrin
 			}
 			for (const std::string& part : parts) {
 				float value;
-				if (!ParseReal(part, &value, error))
+				if (!ScalarText::ParseReal(part, &value, error))
 					return false;
 				Append(bytes, value);
 			}
@@ -461,7 +253,7 @@ FormatOne(const Shape& shape, const uint8* data)
 		case Kind::Bool:
 			return data[0] != 0 ? "true" : "false";
 		case Kind::Char:
-			return FormatChar(data[0]);
+			return ScalarText::FormatChar(data[0]);
 		case Kind::Color:
 			return std::to_string(data[0]) + ", " + std::to_string(data[1]) + ", "
 				+ std::to_string(data[2]) + ", " + std::to_string(data[3]);
@@ -524,8 +316,8 @@ ValueText::ParseHex(const char* text, std::string* bytes)
 	for (; *c != '\0'; c++) {
 		if (isspace(static_cast<unsigned char>(*c)))
 			continue;
-		int high = HexValue(c[0]);
-		int low = high < 0 ? -1 : HexValue(c[1]);
+		int high = ScalarText::HexValue(c[0]);
+		int low = high < 0 ? -1 : ScalarText::HexValue(c[1]);
 		if (low < 0) {
 			bytes->clear();
 			return false;
@@ -585,8 +377,8 @@ ValueText::Parse(uint32 type, Form form, const char* text, std::string* bytes, B
 	bytes->clear();
 	error->Truncate(0);
 	if (form == Form::Plain) {
-		std::string trimmed = Trimmed(text);
-		if (!StartsWithHexPrefix(trimmed)) {
+		std::string trimmed = ScalarText::Trimmed(text);
+		if (!ScalarText::StartsWithHexPrefix(trimmed)) {
 			bytes->assign(text);
 			return true;
 		}
@@ -627,7 +419,7 @@ ValueText::Parse(uint32 type, Form form, const char* text, std::string* bytes, B
 	// One newline at the end is no further value.
 	if (lines.size() > 1 && lines.back().empty())
 		lines.pop_back();
-	if (lines.size() == 1 && Trimmed(lines[0]).empty() && shape.kind != Kind::Char) {
+	if (lines.size() == 1 && ScalarText::Trimmed(lines[0]).empty() && shape.kind != Kind::Char) {
 		*error = "needs a value";
 		return false;
 	}

@@ -292,14 +292,8 @@ AttributeEditor::_NodeHoldsOriginal(const BNode& node) const
 
 
 bool
-AttributeEditor::Save()
+AttributeEditor::_NameAccepted(const BString& name, bool plain)
 {
-	_ClearNotes();
-	const BString name(fName->Text());
-	bool plain = false;
-	const uint32 type = ChosenType(&plain);
-
-	// Everything is checked before anything is written.
 	if (name.Length() == 0) {
 		_Problem(fNameNote, fName, "The name is empty.");
 		return false;
@@ -330,6 +324,21 @@ AttributeEditor::Save()
 		_Problem(fTypeNote, fType, "A plain xattr needs a name with a namespace (user.).");
 		return false;
 	}
+	return true;
+}
+
+
+bool
+AttributeEditor::Save()
+{
+	_ClearNotes();
+	const BString name(fName->Text());
+	bool plain = false;
+	const uint32 type = ChosenType(&plain);
+
+	// Everything is checked before anything is written.
+	if (!_NameAccepted(name, plain))
+		return false;
 	std::string bytes;
 	if (!_ValueBytes(type, plain, &bytes))
 		return false;

@@ -69,6 +69,9 @@ private:
 	void _ClearNotes();
 	void _Problem(NoteView* note, BView* field, const char* text);
 	// The bytes of the value, or false with the problem shown.
+	// Whether name can be written, and with the type chosen (plain: a plain
+	// xattr); otherwise the reason is noted at the field.
+	bool _NameAccepted(const BString& name, bool plain);
 	bool _ValueBytes(uint32 type, bool plain, std::string* bytes);
 	void _ShowError(const BString& text);
 	bool _NodeHoldsOriginal(const BNode& node) const;

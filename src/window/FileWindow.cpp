@@ -17,6 +17,7 @@
 
 #include <AttributeItem.h>
 #include <ErrorReason.h>
+#include <ListRows.h>
 #include <Exception.h>
 #include <KestrineApp.h>
 #include <NameText.h>
@@ -234,13 +235,7 @@ FileWindow::ClearList()
 {
 	LooperLock lock(this);
 	_CloseInspectors(nullptr);
-	std::vector<BListItem*> rows;
-	rows.reserve(static_cast<size_t>(listView->CountItems()));
-	for (int32 i = 0; i < listView->CountItems(); i++)
-		rows.push_back(listView->ItemAt(i));
-	listView->MakeEmpty();
-	for (BListItem* row : rows)
-		delete row;
+	ListRows::DeleteAll(listView);
 	rowCount = 0;
 }
 

@@ -27,6 +27,8 @@
 // exactly when it holds no attribute row.
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <EntryRef.h>
@@ -123,6 +125,8 @@ private:
 	void _BuildMenus(BMenu* bar);
 	void _BuildList(BRect frame);
 
+	// The byte order and view menus' commands; false for any other.
+	bool _ViewCommand(uint32 command);
 	void _SetEndian(DataEndian endian);
 	void _SetDataView(DataView style);
 	void _SetTypeView(TypeView style);
@@ -144,6 +148,18 @@ private:
 	// The "PasteExists" question: 0 Continue, 1 Skip (Esc, close box), -1
 	// given up unanswered.
 	int32 _AskPasteExists(const BString& name);
+	// Paste's steps. The records of the clipboard's attribute items, with
+	// the count of items that were not and the reason of the first.
+	std::vector<std::unique_ptr<Attribute>> _ReadPastedRecords(int32* failed,
+		BString* firstReason);
+	// The attribute rows by name, in list order.
+	using RowsByName = std::unordered_map<std::string, std::vector<AttributeItem*>>;
+	RowsByName _IndexRowsByName() const;
+	// Writes record (asking first when the name is taken) and puts its row
+	// in place of its namesakes, keeping rows in step.
+	void _PasteRecord(BNode& node, std::unique_ptr<Attribute>& record, RowsByName& rows);
+	// Removes the attribute of row (at index) from node, then its row.
+	void _RemoveAttribute(std::unique_ptr<BNode>& node, const AttributeItem* row, int32 index);
 
 	// The attribute row at index, or nullptr for a text row or no row.
 	AttributeItem* _AttributeRowAt(int32 index) const;

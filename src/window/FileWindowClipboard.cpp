@@ -101,12 +101,7 @@ FileWindow::RemoveNodeAttribs()
 			skipped++;
 			continue;
 		}
-		if (const status_t status = node->RemoveAttr(row->Record()->name.String());
-			status != B_OK) {
-			node.reset();
-			_Throw("Error removing attribute", row->Record()->name, status);
-		}
-		_RemoveAttributeRow(index);
+		_RemoveAttribute(node, row, index);
 	}
 }
 
@@ -243,12 +238,7 @@ FileWindow::_RemoveCopied(const std::vector<AttributeItem*>& rows)
 			kept++;
 			continue;
 		}
-		if (const status_t status = node->RemoveAttr(row->Record()->name.String());
-			status != B_OK) {
-			node.reset();
-			_Throw("Error removing attribute", row->Record()->name, status);
-		}
-		_RemoveAttributeRow(index);
+		_RemoveAttribute(node, row, index);
 	}
 	return changed;
 }
@@ -262,50 +252,24 @@ FileWindow::_AskPasteExists(const BString& name)
 
 
 void
+FileWindow::_RemoveAttribute(std::unique_ptr<BNode>& node, const AttributeItem* row,
+	int32 index)
+{
+	if (const status_t status = node->RemoveAttr(row->Record()->name.String());
+		status != B_OK) {
+		node.reset();
+		_Throw("Error removing attribute", row->Record()->name, status);
+	}
+	_RemoveAttributeRow(index);
+}
+
+
+void
 FileWindow::PasteNodeAttribs()
 {
-	std::vector<std::unique_ptr<Attribute>> records;
 	int32 failed = 0;
 	BString firstReason;
-
-	{
-		ClipboardLock clipboard(be_clipboard);
-		if (!clipboard.IsLocked())
-			throw new Exception("Can't lock clipboard", 0);
-		BMessage* data = be_clipboard->Data();
-		if (data == nullptr)
-			throw new Exception("Can't get clipboard data", 0);
-
-		// No alert while the clipboard is held: the items are only read
-		// here, and what was wrong with them is told once, afterwards.
-		// Message-typed items need not be messages: each one is counted,
-		// so that one that is not is told about and those after it are
-		// still read.
-		type_code type = 0;
-		int32 count = 0;
-		if (data->GetInfo(AttributeClipboardType, &type, &count) != B_OK
-			|| type != B_MESSAGE_TYPE)
-			count = 0;
-
-		LooperLock window(this);
-		BMessage scratch;
-		for (int32 i = 0; i < count; i++) {
-			try {
-				if (data->FindMessage(AttributeClipboardType, i, &scratch) != B_OK)
-					throw new Exception("not an attribute message", 0);
-				auto record = std::make_unique<Attribute>(&scratch);
-				// An empty name would write the bare prefix as an xattr.
-				if (record->name.Length() == 0)
-					throw new Exception("empty name", 0);
-				records.push_back(std::move(record));
-			} catch (Exception* exception) {
-				std::unique_ptr<Exception> owned(exception);
-				if (failed++ == 0)
-					firstReason = owned->message;
-			}
-		}
-	}
-
+	std::vector<std::unique_ptr<Attribute>> records = _ReadPastedRecords(&failed, &firstReason);
 	if (failed > 0)
 		ShowErrorMessage(BadItemsText(firstReason, failed));
 	if (records.empty()) {
@@ -314,49 +278,101 @@ FileWindow::PasteNodeAttribs()
 	}
 
 	std::unique_ptr<BNode> node = GetNode();
+	// Kept in step with the rows this paste adds and removes: each record
+	// finds its namesakes without comparing it with every row.
+	RowsByName rowsByName = _IndexRowsByName();
+	for (std::unique_ptr<Attribute>& record : records)
+		_PasteRecord(*node, record, rowsByName);
+}
 
-	// The attribute rows by name, in list order, kept in step with the rows
-	// this paste adds and removes: each record finds its namesakes without
-	// comparing it with every row.
-	std::unordered_map<std::string, std::vector<AttributeItem*>> rowsByName;
+
+std::vector<std::unique_ptr<Attribute>>
+FileWindow::_ReadPastedRecords(int32* failed, BString* firstReason)
+{
+	std::vector<std::unique_ptr<Attribute>> records;
+	ClipboardLock clipboard(be_clipboard);
+	if (!clipboard.IsLocked())
+		throw new Exception("Can't lock clipboard", 0);
+	BMessage* data = be_clipboard->Data();
+	if (data == nullptr)
+		throw new Exception("Can't get clipboard data", 0);
+
+	// No alert while the clipboard is held: the items are only read here,
+	// and what was wrong with them is told once, afterwards. Message-typed
+	// items need not be messages: each one is counted, so that one that is
+	// not is told about and those after it are still read.
+	type_code type = 0;
+	int32 count = 0;
+	if (data->GetInfo(AttributeClipboardType, &type, &count) != B_OK
+		|| type != B_MESSAGE_TYPE)
+		count = 0;
+
+	LooperLock window(this);
+	BMessage scratch;
+	for (int32 i = 0; i < count; i++) {
+		try {
+			if (data->FindMessage(AttributeClipboardType, i, &scratch) != B_OK)
+				throw new Exception("not an attribute message", 0);
+			auto record = std::make_unique<Attribute>(&scratch);
+			// An empty name would write the bare prefix as an xattr.
+			if (record->name.Length() == 0)
+				throw new Exception("empty name", 0);
+			records.push_back(std::move(record));
+		} catch (Exception* exception) {
+			std::unique_ptr<Exception> owned(exception);
+			if ((*failed)++ == 0)
+				*firstReason = owned->message;
+		}
+	}
+	return records;
+}
+
+
+FileWindow::RowsByName
+FileWindow::_IndexRowsByName() const
+{
+	RowsByName rowsByName;
 	for (int32 i = 0; i < listView->CountItems(); i++) {
 		if (AttributeItem* row = _AttributeRowAt(i); row != nullptr)
 			rowsByName[Key(row->Record()->name)].push_back(row);
 	}
+	return rowsByName;
+}
 
-	for (std::unique_ptr<Attribute>& record : records) {
-		const std::string key = Key(record->name);
-		// The rows are a snapshot that another program or a failed listing
-		// may have left short: the node is asked too. A node that cannot
-		// tell is taken to hold the name; a name it cannot hold at all has
-		// nothing there to replace.
-		auto shown = rowsByName.find(key);
-		attr_info info = {};
-		const status_t held = node->GetAttrInfo(record->name.String(), &info);
-		if ((shown != rowsByName.end() && !shown->second.empty())
-			|| (held != B_ENTRY_NOT_FOUND && held != B_BAD_VALUE
-				&& held != B_NAME_TOO_LONG)) {
-			// Anything but Continue is Skip, also a question given up on
-			// unanswered (quitting, no display): later ones then give up
-			// at once, so the rest of the paste ends without waiting.
-			if (_AskPasteExists(record->name) != 0)
-				continue;
-		}
 
-		ssize_t written = node->WriteAttr(record->name.String(), record->type, 0,
-			record->data, record->size);
-		if (!WroteWhole(written, record->size)) {
-			ShowErrorMessage(ErrorReason::Explained("Error writing attribute",
-				NameText::Escaped(record->name), WriteStatus(written)));
-			continue;
-		}
-		// The rows of that name showed what the node held before: they
-		// leave only now, so a failed write keeps them.
-		AttributeItem* added = _AppendAttributeRow(record.get());
-		std::vector<AttributeItem*>& namesakes = rowsByName[key];
-		for (AttributeItem* row : namesakes)
-			_RemoveAttributeRow(listView->IndexOf(row));
-		namesakes.assign(1, added);
-		record.reset();
+void
+FileWindow::_PasteRecord(BNode& node, std::unique_ptr<Attribute>& record, RowsByName& rows)
+{
+	const std::string key = Key(record->name);
+	// The rows are a snapshot that another program or a failed listing may
+	// have left short: the node is asked too. A node that cannot tell is
+	// taken to hold the name; a name it cannot hold at all has nothing
+	// there to replace.
+	auto shown = rows.find(key);
+	attr_info info = {};
+	const status_t held = node.GetAttrInfo(record->name.String(), &info);
+	if ((shown != rows.end() && !shown->second.empty())
+		|| (held != B_ENTRY_NOT_FOUND && held != B_BAD_VALUE && held != B_NAME_TOO_LONG)) {
+		// Anything but Continue is Skip, also a question given up on
+		// unanswered (quitting, no display): later ones then give up at
+		// once, so the rest of the paste ends without waiting.
+		if (_AskPasteExists(record->name) != 0)
+			return;
 	}
+
+	ssize_t written = node.WriteAttr(record->name.String(), record->type, 0, record->data,
+		record->size);
+	if (!WroteWhole(written, record->size)) {
+		ShowErrorMessage(ErrorReason::Explained("Error writing attribute",
+			NameText::Escaped(record->name), WriteStatus(written)));
+		return;
+	}
+	// The rows of that name showed what the node held before: they leave
+	// only now, so a failed write keeps them.
+	AttributeItem* added = _AppendAttributeRow(record.get());
+	std::vector<AttributeItem*>& namesakes = rows[key];
+	for (AttributeItem* row : namesakes)
+		_RemoveAttributeRow(listView->IndexOf(row));
+	namesakes.assign(1, added);
+	record.reset();
 }

@@ -30,39 +30,11 @@ constexpr int32 kLastDataViewItem = 6;
 void
 FileWindow::MessageReceived(BMessage* message)
 {
+	if (_ViewCommand(message->what))
+		return;
 	switch (message->what) {
 		case B_SIMPLE_DATA:
 			be_app_messenger.SendMessage(message, nullptr, B_INFINITE_TIMEOUT);
-			break;
-
-		case MsgEndianLittle:
-			_SetEndian(LittleEndian);
-			break;
-		case MsgEndianBig:
-			_SetEndian(BigEndian);
-			break;
-
-		case MsgDataViewDefault:
-			_SetDataView(DataViewDefault);
-			break;
-		case MsgDataViewHex:
-			_SetDataView(DataViewHex);
-			break;
-		case MsgDataViewString:
-			_SetDataView(DataViewString);
-			break;
-		case MsgDataViewCString:
-			_SetDataView(DataViewCString);
-			break;
-
-		case MsgTypeViewDefault:
-			_SetTypeView(TypeViewDefault);
-			break;
-		case MsgTypeViewHex:
-			_SetTypeView(TypeViewHex);
-			break;
-		case MsgTypeViewString:
-			_SetTypeView(TypeViewString);
 			break;
 
 		case MsgEditCut:
@@ -118,6 +90,44 @@ FileWindow::MessageReceived(BMessage* message)
 			BWindow::MessageReceived(message);
 			break;
 	}
+}
+
+
+bool
+FileWindow::_ViewCommand(uint32 command)
+{
+	switch (command) {
+		case MsgEndianLittle:
+			_SetEndian(LittleEndian);
+			return true;
+		case MsgEndianBig:
+			_SetEndian(BigEndian);
+			return true;
+
+		case MsgDataViewDefault:
+			_SetDataView(DataViewDefault);
+			return true;
+		case MsgDataViewHex:
+			_SetDataView(DataViewHex);
+			return true;
+		case MsgDataViewString:
+			_SetDataView(DataViewString);
+			return true;
+		case MsgDataViewCString:
+			_SetDataView(DataViewCString);
+			return true;
+
+		case MsgTypeViewDefault:
+			_SetTypeView(TypeViewDefault);
+			return true;
+		case MsgTypeViewHex:
+			_SetTypeView(TypeViewHex);
+			return true;
+		case MsgTypeViewString:
+			_SetTypeView(TypeViewString);
+			return true;
+	}
+	return false;
 }
 
 

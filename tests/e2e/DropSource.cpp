@@ -1,4 +1,4 @@
-#include "e2e_drop_source.h"
+#include "DropSource.h"
 
 #include <poll.h>
 #include <time.h>

@@ -1,6 +1,7 @@
 // Files dragged from another program onto a real window on a virtual X
-// server: a small XDND source (e2e_drop_source) drags a uri-list onto the
-// window of e2e_drop_window, which prints the B_SIMPLE_DATA it gets.
+// server: a small XDND source (DropSource) drags a uri-list onto the
+// window of e2e_drop_window (DropWindow.cpp), which prints the
+// B_SIMPLE_DATA it gets.
 
 #include <unistd.h>
 
@@ -16,7 +17,7 @@
 #include "Subprocess.h"
 #include "Watchdog.h"
 #include "XvfbServer.h"
-#include "e2e_drop_source.h"
+#include "DropSource.h"
 
 using namespace kestrine_test;
 using e2e_drop::DragResult;

@@ -86,6 +86,86 @@ ReadFloat(const uint8* data, size_t offset)
 	return static_cast<double>(Read<float>(data, offset));
 }
 
+
+// The typed rendering of record, whose size the caller checked; false for a
+// type that has none.
+bool
+TypedText(const Attribute& record, BString& text)
+{
+	const uint8* data = record.data;
+	switch (record.type) {
+		case B_BOOL_TYPE:
+			text = data[0] != 0 ? "true" : "false";
+			return true;
+		case B_CHAR_TYPE:
+			AttributeItem::ConvCString(data, text, 1);
+			return true;
+		case B_INT8_TYPE:
+			text.SetToFormat("%d", Read<int8>(data));
+			return true;
+		case B_UINT8_TYPE:
+			text.SetToFormat("%u", Read<uint8>(data));
+			return true;
+		case B_INT16_TYPE:
+			text.SetToFormat("%hd", Read<int16>(data));
+			return true;
+		case B_UINT16_TYPE:
+			text.SetToFormat("%hu", Read<uint16>(data));
+			return true;
+		case B_INT32_TYPE:
+		case B_SSIZE_T_TYPE:
+			text.SetToFormat("%" PRId32, Read<int32>(data));
+			return true;
+		case B_UINT32_TYPE:
+		case B_SIZE_T_TYPE:
+			text.SetToFormat("%" PRIu32, Read<uint32>(data));
+			return true;
+		case B_INT64_TYPE:
+		case B_OFF_T_TYPE:
+		case B_TIME_TYPE:
+			text.SetToFormat("%" PRId64, Read<int64>(data));
+			return true;
+		case B_UINT64_TYPE:
+			text.SetToFormat("%" PRIu64, Read<uint64>(data));
+			return true;
+		case B_FLOAT_TYPE:
+			text.SetToFormat("%f", ReadFloat(data, 0));
+			return true;
+		case B_DOUBLE_TYPE:
+			text.SetToFormat("%lf", Read<double>(data));
+			return true;
+		case B_POINTER_TYPE:
+		case B_OBJECT_TYPE:
+			// The stored pointer is 32 bits wide; widened, not sign-extended.
+			text.SetToFormat("%p",
+				reinterpret_cast<void*>(static_cast<uintptr_t>(Read<uint32>(data))));
+			return true;
+		case B_POINT_TYPE:
+			text.SetToFormat("X: %g, Y: %g", ReadFloat(data, 0), ReadFloat(data, 4));
+			return true;
+		case B_RECT_TYPE:
+			text.SetToFormat("left: %g, top: %g, right: %g, bottom: %g",
+				ReadFloat(data, 0), ReadFloat(data, 4), ReadFloat(data, 8),
+				ReadFloat(data, 12));
+			return true;
+		case B_RGB_COLOR_TYPE:
+			text.SetToFormat("red: %u, green: %u, blue: %u, alpha: %u", data[0],
+				data[1], data[2], data[3]);
+			return true;
+		case B_STRING_TYPE:
+		case B_MIME_TYPE:
+			// The last byte, normally the terminating zero, is never shown.
+			AttributeItem::ConvString(data, text, record.size - 1);
+			return true;
+		case B_RAW_TYPE:
+			AttributeItem::ConvHex(data, text, record.size);
+			return true;
+		default:
+			return false;
+	}
+	return true;
+}
+
 }	// namespace
 
 
@@ -190,76 +270,9 @@ AttributeItem::GetDataString(const Attribute& record, DataView view,
 			ConvCString(data, text, record.size);
 			break;
 		default:
-			switch (record.type) {
-				case B_BOOL_TYPE:
-					text = data[0] != 0 ? "true" : "false";
-					break;
-				case B_CHAR_TYPE:
-					ConvCString(data, text, 1);
-					break;
-				case B_INT8_TYPE:
-					text.SetToFormat("%d", Read<int8>(data));
-					break;
-				case B_UINT8_TYPE:
-					text.SetToFormat("%u", Read<uint8>(data));
-					break;
-				case B_INT16_TYPE:
-					text.SetToFormat("%hd", Read<int16>(data));
-					break;
-				case B_UINT16_TYPE:
-					text.SetToFormat("%hu", Read<uint16>(data));
-					break;
-				case B_INT32_TYPE:
-				case B_SSIZE_T_TYPE:
-					text.SetToFormat("%" PRId32, Read<int32>(data));
-					break;
-				case B_UINT32_TYPE:
-				case B_SIZE_T_TYPE:
-					text.SetToFormat("%" PRIu32, Read<uint32>(data));
-					break;
-				case B_INT64_TYPE:
-				case B_OFF_T_TYPE:
-				case B_TIME_TYPE:
-					text.SetToFormat("%" PRId64, Read<int64>(data));
-					break;
-				case B_UINT64_TYPE:
-					text.SetToFormat("%" PRIu64, Read<uint64>(data));
-					break;
-				case B_FLOAT_TYPE:
-					text.SetToFormat("%f", ReadFloat(data, 0));
-					break;
-				case B_DOUBLE_TYPE:
-					text.SetToFormat("%lf", Read<double>(data));
-					break;
-				case B_POINTER_TYPE:
-				case B_OBJECT_TYPE:
-					// The stored pointer is 32 bits wide; widened, not sign-extended.
-					text.SetToFormat("%p",
-						reinterpret_cast<void*>(static_cast<uintptr_t>(Read<uint32>(data))));
-					break;
-				case B_POINT_TYPE:
-					text.SetToFormat("X: %g, Y: %g", ReadFloat(data, 0), ReadFloat(data, 4));
-					break;
-				case B_RECT_TYPE:
-					text.SetToFormat("left: %g, top: %g, right: %g, bottom: %g",
-						ReadFloat(data, 0), ReadFloat(data, 4), ReadFloat(data, 8),
-						ReadFloat(data, 12));
-					break;
-				case B_RGB_COLOR_TYPE:
-					text.SetToFormat("red: %u, green: %u, blue: %u, alpha: %u", data[0],
-						data[1], data[2], data[3]);
-					break;
-				case B_STRING_TYPE:
-				case B_MIME_TYPE:
-					// The last byte, normally the terminating zero, is never shown.
-					ConvString(data, text, record.size - 1);
-					break;
-				case B_RAW_TYPE:
-					ConvHex(data, text, record.size);
-					break;
-				default:
-					status = AttrUnexpectedError;
-					return GetErrorString(status);
+			if (!TypedText(record, text)) {
+				status = AttrUnexpectedError;
+				return GetErrorString(status);
 			}
 			break;
 	}
