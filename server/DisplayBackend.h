@@ -72,6 +72,11 @@ public:
 	virtual int PollDescriptor() const = 0;
 	// Handles everything the display has queued.
 	virtual void DispatchPending() = 0;
+	// Handles only what has been read off the connection already: after a
+	// wake-up that did not find the descriptor readable.
+	virtual void DispatchQueued() { DispatchPending(); }
+	// Sends what is buffered; whatever that reads is handled before it
+	// returns, so that the descriptor alone tells of new input.
 	virtual void Flush() = 0;
 
 	// Frames are device pixels of the content area on the screen.

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
 
 #include "BackendFactory.h"
 #include "DisplayServerEntry.h"
@@ -196,6 +197,12 @@ DisplayServer::_Enqueue(std::function<void()> request, bool wake)
 			return false;
 		fRequests.push_back(std::move(request));
 		fQueued++;
+		// Awake, the thread sees the request before it sleeps; one that
+		// need not wake it waits for the next that does, in the same pass.
+		fUrgent = fUrgent || wake;
+		wake = wake && fSleeping;
+		if (wake)
+			fSleeping = false;
 	}
 	if (wake)
 		_Wake();
@@ -207,9 +214,16 @@ void
 DisplayServer::_Run()
 {
 	std::vector<std::function<void()>> requests;
+	bool readable = true;
 	for (;;) {
-		if (!fBackendLost)
-			fBackend->DispatchPending();
+		if (!fBackendLost) {
+			// Otherwise the flush that ended the last pass read all there
+			// was, and only deadlines' calls may have queued events since.
+			if (readable)
+				fBackend->DispatchPending();
+			else
+				fBackend->DispatchQueued();
+		}
 		uint64_t taken;
 		{
 			std::lock_guard<std::mutex> lock(fQueueLock);
@@ -217,14 +231,13 @@ DisplayServer::_Run()
 				break;
 			requests.swap(fRequests);
 			taken = fQueued;
+			fUrgent = false;
 		}
 		for (auto& request : requests)
 			request();
 		requests.clear();
-		if (!fBackendLost) {
-			fBackend->DispatchPending();
+		if (!fBackendLost)
 			fBackend->Flush();
-		}
 		{
 			std::lock_guard<std::mutex> lock(fQueueLock);
 			fHandled = taken;
@@ -232,17 +245,20 @@ DisplayServer::_Run()
 		fQueueDone.notify_all();
 		{
 			std::lock_guard<std::mutex> lock(fQueueLock);
-			if (fQueued != fHandled || fQuit)
+			if (fUrgent || fQuit) {
+				readable = false;
 				continue;
+			}
+			fSleeping = true;
 		}
-		if (!_Sleep())
+		if (!_Sleep(&readable))
 			break;
 	}
 }
 
 
 bool
-DisplayServer::_Sleep()
+DisplayServer::_Sleep(bool* readable)
 {
 	pollfd fds[2] = {{fWakeFd, POLLIN, 0}, {-1, POLLIN, 0}};
 	if (!fBackendLost)
@@ -257,8 +273,14 @@ DisplayServer::_Sleep()
 	}
 	// Xlib may hold events read off the socket already; the dispatch
 	// before drained them, so the socket alone tells of new ones.
-	if (poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout) < 0 && errno != EINTR)
+	int polled = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout);
+	{
+		std::lock_guard<std::mutex> lock(fQueueLock);
+		fSleeping = false;
+	}
+	if (polled < 0 && errno != EINTR)
 		return false;
+	*readable = polled > 0 && fds[1].fd >= 0 && (fds[1].revents & POLLIN) != 0;
 	_CheckDeadlines();
 	if (fds[0].revents & POLLIN) {
 		uint64_t count;
@@ -308,9 +330,12 @@ DisplayServer::Sync(bigtime_t timeout)
 	// An empty request makes the thread go round even if nothing is queued.
 	fRequests.push_back([] {});
 	uint64_t target = ++fQueued;
-	lock.unlock();
-	_Wake();
-	lock.lock();
+	fUrgent = true;
+	if (std::exchange(fSleeping, false)) {
+		lock.unlock();
+		_Wake();
+		lock.lock();
+	}
 	bool done = fQueueDone.wait_for(lock, std::chrono::microseconds(timeout),
 		[&] { return fHandled >= target || fQuit; });
 	return done ? B_OK : B_TIMED_OUT;

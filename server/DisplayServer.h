@@ -146,8 +146,8 @@ private:
 	void _Start(BackendChoice choice);
 	void _Run();
 	// Sleeps until a request, an event or a deadline; false when the
-	// thread must stop.
-	bool _Sleep();
+	// thread must stop. *readable: the display's descriptor has input.
+	bool _Sleep(bool* readable);
 	void _CheckDeadlines();
 	// wake false: the caller's next request wakes the thread (it must make
 	// one soon, as ScrollRect's caller presents what came into view).
@@ -205,6 +205,11 @@ private:
 	uint64_t fQueued = 0;
 	uint64_t fHandled = 0;
 	bool fQuit = false;
+	// The thread is in (or about to enter) poll(): only then does a
+	// request need the wake descriptor.
+	bool fSleeping = false;
+	// A request that must not wait for another is queued.
+	bool fUrgent = false;
 	int fWakeFd = -1;
 	std::thread fThread;
 	std::thread::id fThreadId;

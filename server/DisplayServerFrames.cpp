@@ -106,12 +106,15 @@ DisplayServer::_PresentToBackend(WindowId window, const FrameBuffer& frame,
 	const FrameBuffer* pixels = &frame;
 	ClipRegion area = dirty;
 	if (!_Enqueue([this, window, pixels, area, handoff] {
-			std::lock_guard<std::mutex> lock(handoff->lock);
-			if (handoff->cancelled)
-				return;
-			if (!fBackendLost)
-				fBackend->Blit(window, *pixels, area);
-			handoff->finished = true;
+			{
+				std::lock_guard<std::mutex> lock(handoff->lock);
+				if (handoff->cancelled)
+					return;
+				if (!fBackendLost)
+					fBackend->Blit(window, *pixels, area);
+				handoff->finished = true;
+			}
+			// After the unlock: the woken caller need not wait for it.
 			handoff->done.notify_all();
 		}))
 		return;

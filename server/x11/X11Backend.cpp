@@ -168,14 +168,21 @@ X11Backend::PollDescriptor() const
 void
 X11Backend::Flush()
 {
-	if (fDisplay == nullptr || fLost)
+	if (fDisplay == nullptr || fLostReported)
 		return;
-	XFlush(fDisplay);
-	// XFlush also reads what has arrived into Xlib's queue, where the
-	// server's poll() on the socket no longer sees it (a selection owner's
-	// answer then waited for the next unrelated event).
-	if (XEventsQueued(fDisplay, QueuedAlready) > 0)
-		DispatchPending();
+	// XFlush also reads what has arrived (off the socket, and what a
+	// reply's wait left with XCB) into Xlib's queue, where the server's
+	// poll() on the socket no longer sees it (a selection owner's answer
+	// then waited for the next unrelated event). What the handlers send
+	// is flushed in turn. Nothing asked since the last flush: nothing to
+	// send, and no reply was waited for that could have left events with
+	// XCB, so there is nothing to read that poll() would not see.
+	while (!fLost && NextRequest(fDisplay) != fFlushedBefore) {
+		XFlush(fDisplay);
+		fFlushedBefore = NextRequest(fDisplay);
+		_DispatchQueued();
+	}
+	_DispatchQueued();
 }
 
 
@@ -291,17 +298,47 @@ X11Backend::DispatchPending()
 {
 	if (fDisplay == nullptr || fLostReported)
 		return;
+	// One read: what comes after it makes the socket readable again, and
+	// the flush that ends the server's pass reads once more. Reading until
+	// the socket is empty cost an empty read() every time.
+	if (!fLost)
+		XEventsQueued(fDisplay, QueuedAfterFlush);
+	_DispatchQueued();
+}
+
+
+void
+X11Backend::DispatchQueued()
+{
+	if (fDisplay == nullptr || fLostReported)
+		return;
+	_DispatchQueued();
+}
+
+
+bool
+X11Backend::_DispatchQueued()
+{
+	if (fLostReported)
+		return false;
+	bool handled = false;
 	_DeliverBrokenGrabs();
-	while (!fLost && XPending(fDisplay) > 0) {
+	// A handler's round trip may queue more events; they are handled here
+	// too.
+	while (!fLost && XEventsQueued(fDisplay, QueuedAlready) > 0) {
 		XEvent event;
 		XNextEvent(fDisplay, &event);
 		_Handle(event);
+		handled = true;
 	}
 	_DeliverBrokenGrabs();
 	// The loss may also have come up in a request made elsewhere (a sync
 	// of a blit); it is reported here, once.
-	if (fLost)
+	if (fLost) {
 		_ReportLoss();
+		return false;
+	}
+	return handled;
 }
 
 

@@ -63,6 +63,7 @@ public:
 	IntRect ScreenFrame() const override { return fScreenFrame; }
 	int PollDescriptor() const override;
 	void DispatchPending() override;
+	void DispatchQueued() override;
 	void Flush() override;
 
 	status_t CreateWindow(WindowId window, const WindowParams& windowParams,
@@ -129,6 +130,8 @@ private:
 	bool _Supports(Atom atom);
 	void _Deliver(XWin& win, DisplayEvent event);
 	void _ReportLoss();
+	// Handles the events in Xlib's queue without reading; true if any.
+	bool _DispatchQueued();
 
 	// Events: the services' first, then the desktop's, then one handler
 	// per kind for the program's windows.
@@ -179,6 +182,8 @@ private:
 	bool fHasWindowManager = false;
 	bool fLost = false;
 	bool fLostReported = false;
+	// NextRequest at the last XFlush.
+	unsigned long fFlushedBefore = 0;
 	float fScale = 1;
 	IntRect fScreenFrame;
 	Time fLastTime = CurrentTime;
