@@ -66,17 +66,8 @@ int32
 BTextControl::_OffsetAt(float x) const
 {
 	float target = x - _TextLeft() + fScroll;
-	int32 offset = 0;
-	float width = 0;
-	while (offset < fText.Length()) {
-		int32 next = _Next(offset);
-		float nextWidth = StringWidth(fText.String(), next);
-		if (target < (width + nextWidth) / 2)
-			break;
-		offset = next;
-		width = nextWidth;
-	}
-	return offset;
+	return BPrivate::NearestBoundary(fText, 0, fText.Length(), target,
+		[&](int32 offset) { return StringWidth(fText.String(), offset); });
 }
 
 
@@ -450,26 +441,13 @@ BTextControl::KeyDown(const char* bytes, int32 numBytes)
 bool
 BTextControl::_ShortcutKey(const char* bytes, int32 numBytes, uint32 mods)
 {
-	switch (BPrivate::EditCommandFor(bytes, numBytes, mods)) {
-		case BPrivate::EditCommand::None:
-			return false;
-		case BPrivate::EditCommand::Copy:
-			Copy();
-			break;
-		case BPrivate::EditCommand::Cut:
-			Cut();
-			break;
-		case BPrivate::EditCommand::Paste:
-			Paste();
-			break;
-		case BPrivate::EditCommand::SelectAll:
-			SelectAll();
-			_OfferSelection();
-			break;
-		case BPrivate::EditCommand::OtherCommand:
-			BControl::KeyDown(bytes, numBytes);
-			break;
-	}
+	BPrivate::EditCommand command = BPrivate::EditCommandFor(bytes, numBytes, mods);
+	if (command == BPrivate::EditCommand::None)
+		return false;
+	if (!BPrivate::RunEditCommand(*this, command))
+		BControl::KeyDown(bytes, numBytes);
+	else if (command == BPrivate::EditCommand::SelectAll)
+		_OfferSelection();
 	return true;
 }
 

@@ -104,17 +104,8 @@ BTextView::_OffsetAt(BPoint where) const
 	int32 start = _LineStart(line);
 	int32 end = _LineEnd(line);
 	float target = where.x - kInset + fScroll.x;
-	int32 offset = start;
-	float width = 0;
-	while (offset < end) {
-		int32 next = _Next(offset);
-		float nextWidth = StringWidth(fText.String() + start, next - start);
-		if (target < (width + nextWidth) / 2)
-			break;
-		offset = next;
-		width = nextWidth;
-	}
-	return offset;
+	return BPrivate::NearestBoundary(fText, start, end, target,
+		[&](int32 offset) { return StringWidth(fText.String() + start, offset - start); });
 }
 
 
@@ -406,25 +397,11 @@ BTextView::KeyDown(const char* bytes, int32 numBytes)
 bool
 BTextView::_ShortcutKey(const char* bytes, int32 numBytes, uint32 mods)
 {
-	switch (BPrivate::EditCommandFor(bytes, numBytes, mods)) {
-		case BPrivate::EditCommand::None:
-			return false;
-		case BPrivate::EditCommand::Copy:
-			Copy();
-			break;
-		case BPrivate::EditCommand::Cut:
-			Cut();
-			break;
-		case BPrivate::EditCommand::Paste:
-			Paste();
-			break;
-		case BPrivate::EditCommand::SelectAll:
-			SelectAll();
-			break;
-		case BPrivate::EditCommand::OtherCommand:
-			BView::KeyDown(bytes, numBytes);
-			break;
-	}
+	BPrivate::EditCommand command = BPrivate::EditCommandFor(bytes, numBytes, mods);
+	if (command == BPrivate::EditCommand::None)
+		return false;
+	if (!BPrivate::RunEditCommand(*this, command))
+		BView::KeyDown(bytes, numBytes);
 	return true;
 }
 

@@ -44,4 +44,31 @@ EditCommandFor(const char* bytes, int32 numBytes, uint32 modifiers)
 	return EditCommand::OtherCommand;
 }
 
+
+// Runs a field's own command on it; None and OtherCommand are not the
+// field's and return false.
+template<typename Field>
+bool
+RunEditCommand(Field& field, EditCommand command)
+{
+	switch (command) {
+		case EditCommand::Copy:
+			field.Copy();
+			return true;
+		case EditCommand::Cut:
+			field.Cut();
+			return true;
+		case EditCommand::Paste:
+			field.Paste();
+			return true;
+		case EditCommand::SelectAll:
+			field.SelectAll();
+			return true;
+		case EditCommand::None:
+		case EditCommand::OtherCommand:
+			break;
+	}
+	return false;
+}
+
 }	// namespace BPrivate

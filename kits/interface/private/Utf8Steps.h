@@ -55,6 +55,26 @@ CharacterStart(const BString& text, int32 offset)
 }
 
 
+// The character boundary in [start, end) of text nearest the pen position
+// target (from start), given the width of text from start to any offset.
+template<typename WidthTo>
+int32
+NearestBoundary(const BString& text, int32 start, int32 end, float target, WidthTo widthTo)
+{
+	int32 offset = start;
+	float width = 0;
+	while (offset < end) {
+		int32 next = NextCharacter(text, offset);
+		float nextWidth = widthTo(next);
+		if (target < (width + nextWidth) / 2)
+			break;
+		offset = next;
+		width = nextWidth;
+	}
+	return offset;
+}
+
+
 // text with the bytes [from, to) replaced by length bytes of insert.
 inline BString
 Spliced(const BString& text, int32 from, int32 to, const char* insert, int32 length)
