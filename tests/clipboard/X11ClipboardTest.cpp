@@ -344,7 +344,14 @@ TEST_F(X11ClipboardTest, OwnersThatLieHangOrVanishCostABoundedTime)
 		// Meanwhile the transport's thread goes on serving other work.
 		bigtime_t longestTask = 0;
 		std::thread other([&] {
-			usleep(static_cast<useconds_t>(ShortDeadlines::Step() / 2));
+			// Once the transport waits on the owner.
+			kestrine_test::WaitUntil([&] {
+				bool waiting = false;
+				fLoop.Call([&] {
+					waiting = fLoop.Clipboard()->NextDeadline() != B_INFINITE_TIMEOUT;
+				});
+				return waiting;
+			});
 			bigtime_t start = system_time();
 			fLoop.Call([] {});
 			longestTask = system_time() - start;
