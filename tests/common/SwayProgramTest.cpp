@@ -12,6 +12,7 @@
 
 #include "BuildPaths.h"
 #include "Pixmap.h"
+#include "ShellCommand.h"
 #include "Wait.h"
 
 namespace kestrine_test {
@@ -300,21 +301,7 @@ SwayProgramTest::Run(const std::string& command, std::string* output, int timeou
 		line += entry.substr(0, entry.find('=') + 1) + Quoted(entry.substr(entry.find('=') + 1))
 			+ " ";
 	line += "timeout -k 2 " + std::to_string(timeoutSeconds) + " sh -c " + Quoted(command);
-	FILE* pipe = popen(line.c_str(), "r");
-	if (pipe == nullptr)
-		return -1;
-	std::string text;
-	char buffer[4096];
-	size_t got;
-	while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-		text.append(buffer, got);
-	int status = pclose(pipe);
-	if (output != nullptr)
-		*output = text;
-	if (!WIFEXITED(status))
-		return -1;
-	int code = WEXITSTATUS(status);
-	return code == 124 ? -1 : code;
+	return RunShellLine(line, output);
 }
 
 

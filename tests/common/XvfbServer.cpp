@@ -12,6 +12,8 @@
 #include <chrono>
 #include <thread>
 
+#include "ShellCommand.h"
+
 namespace kestrine_test {
 
 XvfbServer::~XvfbServer()
@@ -100,21 +102,7 @@ XvfbServer::Run(const std::string& command, std::string* output, int timeoutSeco
 {
 	std::string line = "DISPLAY=" + fDisplay + " timeout -k 2 " + std::to_string(timeoutSeconds)
 		+ " sh -c '" + command + "'";
-	FILE* pipe = popen(line.c_str(), "r");
-	if (pipe == nullptr)
-		return -1;
-	std::string text;
-	char buffer[4096];
-	size_t got;
-	while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-		text.append(buffer, got);
-	int status = pclose(pipe);
-	if (output != nullptr)
-		*output = text;
-	if (!WIFEXITED(status))
-		return -1;
-	int code = WEXITSTATUS(status);
-	return code == 124 ? -1 : code;
+	return RunShellLine(line, output);
 }
 
 
