@@ -77,8 +77,10 @@ FontEngine::_LayOut(SizedFont& sized, const char* text, size_t length, Pen& pen)
 	// are shaped together.
 	const char* at = text;
 	while (at < end && pen.x64 <= pen.stop64) {
-		codePoints.clear();
 		const char* start = at;
+		if (_PlaceKeptAsciiWord(sized, at, end, pen))
+			continue;
+		codePoints.clear();
 		while (at < end) {
 			uint32_t codePoint = DecodeUtf8(at, end);
 			codePoints.push_back(codePoint);
@@ -92,6 +94,36 @@ FontEngine::_LayOut(SizedFont& sized, const char* text, size_t length, Pen& pen)
 			codePoints.data(), codePoints.size(), pen);
 	}
 	pen.consumed = static_cast<size_t>(at - text);
+}
+
+
+bool
+FontEngine::_PlaceKeptAsciiWord(SizedFont& sized, const char*& at, const char* end, Pen& pen)
+{
+	// The same bounds as for any word (no ASCII character continues a
+	// cluster), found on the bytes: a word already kept needs no decoding.
+	const char* scan = at;
+	while (scan < end) {
+		auto byte = static_cast<uint8_t>(*scan);
+		if (byte >= 0x80)
+			return false;
+		scan++;
+		if (scan < end && (byte == ' ' || scan - at >= 64)) {
+			if (static_cast<uint8_t>(*scan) >= 0x80)
+				return false;
+			break;
+		}
+	}
+	auto length = static_cast<size_t>(scan - at);
+	if (length > kLongestKeptWord)
+		return false;
+	auto found = sized.words.find(std::string_view(at, length));
+	if (found == sized.words.end())
+		return false;
+	_Place(found->second, pen);
+	pen.count += length;
+	at = scan;
+	return true;
 }
 
 
