@@ -419,7 +419,14 @@ Painter::DrawString(const char* text, size_t length, UnitPoint pen, const FontCh
 		return run;
 	FontEngine& engine = FontEngine::Default();
 	float pixelSize = font.size * fScale;
-	FontMetrics metrics = engine.Metrics(font.font, pixelSize);
+	// A sized font's metrics never change; lines of one font ask once.
+	if (!fMetricsValid || fMetricsFont != font.font || fMetricsSize != pixelSize) {
+		fMetrics = engine.Metrics(font.font, pixelSize);
+		fMetricsFont = font.font;
+		fMetricsSize = pixelSize;
+		fMetricsValid = true;
+	}
+	const FontMetrics& metrics = fMetrics;
 	float originX = (pen.x + fOriginX) * fScale;
 	float baseline = (pen.y + fOriginY) * fScale;
 	const IntRect& bounds = fClip.Bounds();

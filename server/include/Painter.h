@@ -135,6 +135,11 @@ private:
 	uint32_t fBlendLow = 0;
 	uint32_t fBlendHigh = 0;
 	bool fBlendValid = false;
+	// The metrics of the font last drawn with, at its pixel size.
+	FontMetrics fMetrics;
+	int32_t fMetricsFont = -1;
+	float fMetricsSize = 0;
+	bool fMetricsValid = false;
 	DrawingMode fMode = DrawingMode::Copy;
 	float fPenSize = 1;
 	std::vector<GlyphPlacement> fPlacements;
