@@ -115,12 +115,10 @@ FontEngine::_PlaceKeptAsciiWord(SizedFont& sized, const char*& at, const char* e
 		}
 	}
 	auto length = static_cast<size_t>(scan - at);
-	if (length > kLongestKeptWord)
+	const std::vector<ShapedGlyph>* kept = sized.KeptWord(std::string_view(at, length));
+	if (kept == nullptr)
 		return false;
-	auto found = sized.words.find(std::string_view(at, length));
-	if (found == sized.words.end())
-		return false;
-	_Place(found->second, pen);
+	_Place(*kept, pen);
 	pen.count += length;
 	at = scan;
 	return true;
@@ -137,15 +135,16 @@ FontEngine::_ShapeWord(SizedFont& sized, std::string_view bytes, const uint32_t*
 		_Shape(sized, text, length, false, pen);
 		return;
 	}
-	auto found = sized.words.find(bytes);
-	if (found == sized.words.end()) {
+	const std::vector<ShapedGlyph>* kept = sized.KeptWord(bytes);
+	if (kept == nullptr) {
 		if (sized.words.size() >= kWordsKept)
-			sized.words.clear();
+			sized.ForgetWords();
 		std::vector<ShapedGlyph> shaped;
 		_ShapeInto(sized, text, length, false, shaped);
-		found = sized.words.emplace(std::string(bytes), std::move(shaped)).first;
+		kept = &sized.words.emplace(std::string(bytes), std::move(shaped)).first->second;
+		sized.Remember(bytes, *kept);
 	}
-	_Place(found->second, pen);
+	_Place(*kept, pen);
 	pen.count += length;
 }
 
