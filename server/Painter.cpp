@@ -464,19 +464,27 @@ ForCoveredRows(FrameBuffer& target, const Glyph& glyph, int32_t x0, int32_t y0,
 	const int32_t left = area.left - x0;
 	const int32_t right = area.right - x0;
 	const GlyphSpan* span = glyph.spans.get();
-	if (span != nullptr)
-		span += area.top - y0;
 	const uint8_t* coverage = glyph.coverage.get() + size_t(area.top - y0) * glyph.width;
 	uint32_t* row = target.Row(area.top) + x0;
 	const size_t stride = size_t(target.Width());
-	for (int32_t y = area.top; y < area.bottom; y++, coverage += glyph.width, row += stride) {
-		int32_t from = left;
-		int32_t to = right;
-		if (span != nullptr) {
-			from = std::max(from, span->begin);
-			to = std::min(to, span->end);
-			span++;
+	const int32_t rows = area.bottom - area.top;
+	if (span == nullptr) {
+		for (int32_t y = 0; y < rows; y++, coverage += glyph.width, row += stride)
+			blend(row + left, coverage + left, right - left);
+		return;
+	}
+	span += area.top - y0;
+	if (left == 0 && right == glyph.width) {
+		// The whole width, as nearly every glyph: the spans as they are.
+		for (int32_t y = 0; y < rows; y++, coverage += glyph.width, row += stride, span++) {
+			if (span->begin < span->end)
+				blend(row + span->begin, coverage + span->begin, span->end - span->begin);
 		}
+		return;
+	}
+	for (int32_t y = 0; y < rows; y++, coverage += glyph.width, row += stride, span++) {
+		int32_t from = std::max(left, span->begin);
+		int32_t to = std::min(right, span->end);
 		if (from < to)
 			blend(row + from, coverage + from, to - from);
 	}
