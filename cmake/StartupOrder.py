@@ -87,6 +87,11 @@ def main():
         for line in DEFAULT_TEXT:
             out.write(f"\t\t{line}\n")
         out.write("\t}\n}\nINSERT BEFORE .text;\n")
+        # The tables of floating-point formatting (most of the read-only
+        # data), which no start reads, after the rest.
+        out.write("SECTIONS\n{\n\t.rodata.rarely :\n\t{\n")
+        out.write("\t\t*libstdc++.a:floating_to_chars.o(.rodata .rodata.*)\n")
+        out.write("\t}\n}\nINSERT AFTER .rodata;\n")
 
 
 main()

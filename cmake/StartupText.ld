@@ -866,3 +866,11 @@ SECTIONS
 	}
 }
 INSERT BEFORE .text;
+SECTIONS
+{
+	.rodata.rarely :
+	{
+		*libstdc++.a:floating_to_chars.o(.rodata .rodata.*)
+	}
+}
+INSERT AFTER .rodata;
