@@ -4,6 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cwchar>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "FontEngine.h"
 
@@ -533,6 +538,134 @@ BlendColorGlyph(FrameBuffer& target, const Glyph& glyph, int32_t x0, int32_t y0,
 	}
 }
 
+// Tiles are kept for glyphs of text sizes, for this many pairs of colours
+// a glyph (a list's rows, its selection, a disabled control's grey); past
+// that a glyph is blended as it always was.
+constexpr int32_t kTilesPerGlyph = 6;
+constexpr int32_t kLargestTiledGlyph = 1024;	// pixels
+
+
+// The glyph's tile for high over low, made from table (their blend of
+// every coverage) the first time, or nullptr when it takes none.
+const uint32_t*
+TileFor(const Glyph& glyph, uint32_t high, uint32_t low, const uint32_t* table)
+{
+	GlyphTile* head = glyph.tiles.load(std::memory_order_acquire);
+	int32_t count = 0;
+	for (const GlyphTile* tile = head; tile != nullptr; tile = tile->next, count++) {
+		if (tile->high == high && tile->low == low)
+			return tile->pixels.get();
+	}
+	const size_t pixels = size_t(glyph.width) * size_t(glyph.height);
+	if (count >= kTilesPerGlyph || pixels == 0 || pixels > size_t(kLargestTiledGlyph))
+		return nullptr;
+	auto made = std::make_unique<GlyphTile>();
+	made->high = high;
+	made->low = low;
+	made->pixels = std::make_unique<uint32_t[]>(pixels);
+	for (size_t i = 0; i < pixels; i++)
+		made->pixels[i] = table[glyph.coverage[i]];
+	made->next = head;
+	// Another window's thread may have added one meanwhile: look again
+	// at what it added before trying once more.
+	while (!glyph.tiles.compare_exchange_weak(made->next, made.get(),
+			std::memory_order_release, std::memory_order_acquire)) {
+		count = 0;
+		for (const GlyphTile* tile = made->next; tile != nullptr; tile = tile->next, count++) {
+			if (tile->high == high && tile->low == low)
+				return tile->pixels.get();
+		}
+		if (count >= kTilesPerGlyph)
+			return nullptr;
+	}
+	return made.release()->pixels.get();
+}
+
+
+// Whether the four pixels at pixels are all low.
+inline bool
+FourAreLow(const uint32_t* pixels, uint32_t low)
+{
+#if defined(__SSE2__)
+	__m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+	return _mm_movemask_epi8(_mm_cmpeq_epi32(four, _mm_set1_epi32(int(low)))) == 0xffff;
+#else
+	return pixels[0] == low && pixels[1] == low && pixels[2] == low && pixels[3] == low;
+#endif
+}
+
+
+inline void
+CopyFour(uint32_t* pixels, const uint32_t* tile)
+{
+#if defined(__SSE2__)
+	_mm_storeu_si128(reinterpret_cast<__m128i*>(pixels),
+		_mm_loadu_si128(reinterpret_cast<const __m128i*>(tile)));
+#else
+	std::copy(tile, tile + 4, pixels);
+#endif
+}
+
+
+// A row of a glyph in Copy or Over through its tile: where the pixels are
+// all the low colour, as under nearly all text, the tile's are copied four
+// at a time (the tile holds exactly their blend); elsewhere each pixel as
+// the mode says. The last four end at count and overlap the ones before,
+// so all are checked before any is stored.
+template<bool kOver>
+inline void
+BlendTiledRow(uint32_t* pixels, const uint32_t* tile, const uint8_t* coverage,
+	int32_t count, uint32_t low, uint32_t high)
+{
+	if (count >= 4 && count <= 8) {
+		// Text sizes' rows: two fours, overlapping unless eight.
+		if (FourAreLow(pixels, low) & FourAreLow(pixels + count - 4, low)) {
+			CopyFour(pixels, tile);
+			CopyFour(pixels + count - 4, tile + count - 4);
+			return;
+		}
+	} else if (count > 8) {
+		bool allLow = FourAreLow(pixels + count - 4, low);
+		for (int32_t i = 0; allLow && i + 4 < count; i += 4)
+			allLow = FourAreLow(pixels + i, low);
+		if (allLow) {
+			for (int32_t i = 0; i + 4 < count; i += 4)
+				CopyFour(pixels + i, tile + i);
+			CopyFour(pixels + count - 4, tile + count - 4);
+			return;
+		}
+	}
+	for (int32_t i = 0; i < count; i++) {
+		uint32_t pixel = pixels[i];
+		if (pixel == low)
+			pixels[i] = tile[i];
+		else if (uint32_t a = coverage[i]; a != 0)
+			pixels[i] = kOver ? Lerp(pixel, high, a) : tile[i];
+	}
+}
+
+
+// The rows [top, bottom) of a glyph placed at (x0, y0), its whole width
+// inside the clip, through its tile, at least four pixels wide: each
+// row over its whole width, the low pixels around the coverage taking the
+// tile's low colour, which they already are; fewer, longer rows than the
+// spans, and rows over the low colour, as text's nearly always are, cost
+// two checks and two copies.
+template<bool kOver>
+inline void
+BlendTiledGlyph(FrameBuffer& target, const Glyph& glyph, const uint32_t* tile,
+	int32_t x0, int32_t y0, int32_t top, int32_t bottom, uint32_t low, uint32_t high)
+{
+	const int32_t width = glyph.width;
+	const size_t first = size_t(top - y0) * size_t(width);
+	const uint8_t* coverage = glyph.coverage.get() + first;
+	tile += first;
+	uint32_t* row = target.Row(top) + x0;
+	const size_t stride = size_t(target.Width());
+	for (int32_t y = top; y < bottom; y++, row += stride, tile += width, coverage += width)
+		BlendTiledRow<kOver>(row, tile, coverage, width, low, high);
+}
+
 }	// namespace
 
 
@@ -575,7 +708,26 @@ Painter::_BlendGlyph(const GlyphPlacement& placement, const IntRect& clip)
 			// Copy blends against the low colour, so that text over a
 			// known background needs no read-back.
 			const uint32_t* table = fBlend;
-			if (fMode == DrawingMode::Copy) {
+			if (const uint32_t* tile = TileFor(glyph, high, low, table)) {
+				const uint8_t* base = glyph.coverage.get();
+				auto rows = [&](auto over) {
+					if (area.left == box.left && area.right == box.right && glyph.width >= 4) {
+						BlendTiledGlyph<decltype(over)::value>(fTarget, glyph, tile,
+							placement.x, placement.y, area.top, area.bottom, low, high);
+						return;
+					}
+					ForCoveredRows(fTarget, glyph, placement.x, placement.y, area,
+						[tile, base, low, high](uint32_t* pixels, const uint8_t* coverage,
+							int32_t count) {
+							BlendTiledRow<decltype(over)::value>(pixels,
+								tile + (coverage - base), coverage, count, low, high);
+						});
+				};
+				if (fMode == DrawingMode::Copy)
+					rows(std::false_type());
+				else
+					rows(std::true_type());
+			} else if (fMode == DrawingMode::Copy) {
 				ForCoveredPixels(fTarget, glyph, placement.x, placement.y, area,
 					[table](uint32_t& pixel, uint32_t a) { pixel = table[a]; });
 			} else {

@@ -4,6 +4,7 @@
 // and where they go, and how far the pen moved. Glyphs belong to the font
 // engine's cache and live as long as it does.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,7 +24,29 @@ struct GlyphSpan {
 	int32_t end;
 };
 
+// A glyph's pixels blended once for a pair of colours: every coverage's
+// blend of high over low (low where there is none), row by row like the
+// coverage. Text over its own background copies them instead of blending.
+struct GlyphTile {
+	uint32_t high;
+	uint32_t low;
+	GlyphTile* next;
+	std::unique_ptr<uint32_t[]> pixels;
+};
+
 struct Glyph {
+	Glyph() = default;
+	Glyph(const Glyph&) = delete;
+	Glyph& operator=(const Glyph&) = delete;
+	~Glyph()
+	{
+		for (GlyphTile* tile = tiles.load(std::memory_order_acquire); tile != nullptr;) {
+			GlyphTile* next = tile->next;
+			delete tile;
+			tile = next;
+		}
+	}
+
 	// The coverage bitmap goes at pen + left, baseline - top.
 	int32_t left = 0;
 	int32_t top = 0;
@@ -35,6 +58,10 @@ struct Glyph {
 	std::unique_ptr<GlyphSpan[]> spans;
 	// A colour glyph (emoji): premultiplied 0xAARRGGBB instead of coverage.
 	std::unique_ptr<uint32_t[]> color;
+	// The painters' tiles of this glyph, newest first: a glyph is shared
+	// by every window's thread, so a tile is only ever added (at most a
+	// few a glyph) and lives as long as the glyph.
+	mutable std::atomic<GlyphTile*> tiles{nullptr};
 
 	void FindSpans()
 	{

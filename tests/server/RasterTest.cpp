@@ -212,6 +212,126 @@ TEST(PainterTest, GlyphsBlendAsTheirCoverageSaysInEveryMode)
 }
 
 
+// Text in Copy and Over, for more pairs of colours than a glyph keeps
+// tiles of, against each covered pixel's blend worked out from the glyphs'
+// coverage: backgrounds all of the low colour (the tiles' fast path),
+// striped, and with a patch and single pixels of another colour under the
+// glyphs; clips that cut glyphs on every side; glyphs narrower than four
+// pixels, of four to eight, wider, and too large to take a tile.
+TEST(PainterTest, TextOverItsBackgroundDrawsAsTheGeneralBlend)
+{
+	struct Colors {
+		Color high;
+		Color low;
+	};
+	const Colors colors[] = {
+		{{0, 0, 0, 255}, {255, 255, 255, 255}},
+		{{255, 255, 255, 255}, {30, 60, 160, 255}},
+		{{120, 120, 120, 255}, {255, 255, 255, 255}},
+		{{200, 10, 10, 255}, {240, 240, 200, 255}},
+		{{0, 0, 0, 255}, {216, 216, 216, 255}},
+		{{10, 200, 30, 90}, {0, 0, 0, 255}},
+		{{250, 250, 250, 255}, {255, 255, 255, 255}},
+		{{40, 40, 40, 255}, {180, 200, 255, 255}},
+	};
+	enum class Background { Low, Striped, Patched };
+	struct Text {
+		const char* font;
+		float size;
+		const char* text;
+	};
+	const Text texts[] = {
+		{"monospace", 12, "0x00: 9f 3c a7 .il|"},
+		{"sans-serif", 15, "Wag fij|Qy"},
+		{"sans-serif", 34, "WmQ"},
+		{"sans-serif", 60, "MW"},
+	};
+	const uint32_t other = 0x336699;
+	auto lerp = [](uint32_t dest, uint32_t source, uint32_t a) {
+		uint32_t result = 0;
+		for (int shift = 0; shift <= 16; shift += 8) {
+			uint32_t d = (dest >> shift) & 0xff;
+			uint32_t s = (source >> shift) & 0xff;
+			result |= ((s * a + d * (255 - a) + 127) / 255) << shift;
+		}
+		return result;
+	};
+	FontEngine& engine = FontEngine::Default();
+	ClipRegion whole(IntRect{0, 0, 200, 80});
+	ClipRegion cut(IntRect{3, 0, 31, 80});
+	cut.Include(IntRect{34, 22, 150, 52});
+
+	for (const Text& text : texts) {
+		const int32_t font = engine.FindFont(text.font);
+		ASSERT_GE(font, 0);
+		const size_t length = std::string(text.text).size();
+		std::vector<GlyphPlacement> placements;
+		engine.Layout(font, text.size, text.text, length, 2, 60, 0, 200, placements);
+		ASSERT_GT(placements.size(), 1u);
+		for (const ClipRegion* clip : {&whole, &cut}) {
+			for (Background background : {Background::Low, Background::Striped,
+					Background::Patched}) {
+				for (DrawingMode mode : {DrawingMode::Copy, DrawingMode::Over}) {
+					for (const Colors& pair : colors) {
+						SCOPED_TRACE(std::string(text.text) + " clip " + std::to_string(clip == &cut)
+							+ " background " + std::to_string(static_cast<int>(background))
+							+ " mode " + std::to_string(static_cast<int>(mode)) + " low "
+							+ std::to_string(pair.low.Packed()));
+						const uint32_t low = pair.low.Packed();
+						const uint32_t high = pair.high.Packed();
+						FrameBuffer frame(200, 80, low);
+						for (int32_t y = 0; y < frame.Height(); y++) {
+							for (int32_t x = 0; x < frame.Width(); x++) {
+								bool stripe = background == Background::Striped && x % 3 == 0;
+								bool patch = background == Background::Patched
+									&& ((x >= 20 && x < 40 && y >= 30 && y < 50)
+										|| (x * 7 + y * 3) % 23 == 0);
+								if (stripe || patch)
+									frame.Row(y)[x] = other;
+							}
+						}
+						FrameBuffer expected(frame);
+						Painter painter(frame, 1);
+						painter.SetClip(*clip);
+						painter.SetHighColor(pair.high);
+						painter.SetLowColor(pair.low);
+						painter.SetDrawingMode(mode);
+						painter.DrawString(text.text, length, UnitPoint{2, 60},
+							FontChoice{font, text.size});
+
+						for (const IntRect& rect : clip->Rects()) {
+							for (const GlyphPlacement& placement : placements) {
+								const Glyph& glyph = *placement.glyph;
+								for (int32_t y = std::max(rect.top, placement.y);
+										y < std::min(rect.bottom, placement.y + glyph.height); y++) {
+									for (int32_t x = std::max(rect.left, placement.x);
+											x < std::min(rect.right, placement.x + glyph.width); x++) {
+										uint32_t a = glyph.coverage[size_t(y - placement.y) * glyph.width
+											+ size_t(x - placement.x)];
+										if (a == 0)
+											continue;
+										uint32_t& pixel = expected.Row(y)[x];
+										pixel = lerp(mode == DrawingMode::Copy ? low : pixel, high, a);
+									}
+								}
+							}
+						}
+						int32_t changed = 0;
+						for (int32_t y = 0; y < frame.Height(); y++) {
+							for (int32_t x = 0; x < frame.Width(); x++) {
+								ASSERT_EQ(frame.PixelAt(x, y), expected.PixelAt(x, y)) << x << "," << y;
+								changed += frame.PixelAt(x, y) != low && frame.PixelAt(x, y) != other;
+							}
+						}
+						EXPECT_GT(changed, 20);
+					}
+				}
+			}
+		}
+	}
+}
+
+
 TEST(PainterTest, TrianglesCoverTheirVertices)
 {
 	FrameBuffer frame(30, 30, kWhite);
