@@ -657,13 +657,47 @@ BlendTiledGlyph(FrameBuffer& target, const Glyph& glyph, const uint32_t* tile,
 	int32_t x0, int32_t y0, int32_t top, int32_t bottom, uint32_t low, uint32_t high)
 {
 	const int32_t width = glyph.width;
-	const size_t first = size_t(top - y0) * size_t(width);
-	const uint8_t* coverage = glyph.coverage.get() + first;
-	tile += first;
+	const uint8_t* coverage = glyph.coverage.get();
 	uint32_t* row = target.Row(top) + x0;
 	const size_t stride = size_t(target.Width());
-	for (int32_t y = top; y < bottom; y++, row += stride, tile += width, coverage += width)
-		BlendTiledRow<kOver>(row, tile, coverage, width, low, high);
+	size_t at = size_t(top - y0) * size_t(width);
+	const size_t end = size_t(bottom - y0) * size_t(width);
+	if (width > 8) {
+		for (; at < end; at += size_t(width), row += stride)
+			BlendTiledRow<kOver>(row, tile + at, coverage + at, width, low, high);
+		return;
+	}
+	// Text sizes' glyphs: a row is two fours, overlapping unless eight.
+	const int32_t last = width - 4;
+	for (; at < end; at += size_t(width), row += stride) {
+		if (FourAreLow(row, low) & FourAreLow(row + last, low)) [[likely]] {
+			CopyFour(row, tile + at);
+			CopyFour(row + last, tile + at + last);
+		} else {
+			BlendTiledRow<kOver>(row, tile + at, coverage + at, width, low, high);
+		}
+	}
+}
+
+
+// A glyph in Copy or Over through its tile: drawn whole (the clip cuts
+// at most rows off, as nearly always) or row span by row span.
+template<bool kOver>
+void
+BlendTiled(FrameBuffer& target, const Glyph& glyph, const uint32_t* tile,
+	const GlyphPlacement& placement, const IntRect& area, uint32_t low, uint32_t high)
+{
+	if (area.left == placement.x && area.right == placement.x + glyph.width
+		&& glyph.width >= 4) {
+		BlendTiledGlyph<kOver>(target, glyph, tile, placement.x, placement.y, area.top,
+			area.bottom, low, high);
+		return;
+	}
+	const uint8_t* base = glyph.coverage.get();
+	ForCoveredRows(target, glyph, placement.x, placement.y, area,
+		[tile, base, low, high](uint32_t* pixels, const uint8_t* coverage, int32_t count) {
+			BlendTiledRow<kOver>(pixels, tile + (coverage - base), coverage, count, low, high);
+		});
 }
 
 }	// namespace
@@ -709,24 +743,10 @@ Painter::_BlendGlyph(const GlyphPlacement& placement, const IntRect& clip)
 			// known background needs no read-back.
 			const uint32_t* table = fBlend;
 			if (const uint32_t* tile = TileFor(glyph, high, low, table)) {
-				const uint8_t* base = glyph.coverage.get();
-				auto rows = [&](auto over) {
-					if (area.left == box.left && area.right == box.right && glyph.width >= 4) {
-						BlendTiledGlyph<decltype(over)::value>(fTarget, glyph, tile,
-							placement.x, placement.y, area.top, area.bottom, low, high);
-						return;
-					}
-					ForCoveredRows(fTarget, glyph, placement.x, placement.y, area,
-						[tile, base, low, high](uint32_t* pixels, const uint8_t* coverage,
-							int32_t count) {
-							BlendTiledRow<decltype(over)::value>(pixels,
-								tile + (coverage - base), coverage, count, low, high);
-						});
-				};
 				if (fMode == DrawingMode::Copy)
-					rows(std::false_type());
+					BlendTiled<false>(fTarget, glyph, tile, placement, area, low, high);
 				else
-					rows(std::true_type());
+					BlendTiled<true>(fTarget, glyph, tile, placement, area, low, high);
 			} else if (fMode == DrawingMode::Copy) {
 				ForCoveredPixels(fTarget, glyph, placement.x, placement.y, area,
 					[table](uint32_t& pixel, uint32_t a) { pixel = table[a]; });
