@@ -92,6 +92,11 @@ public:
 	// (kKeepsLastFrame) it waits, bounded, until the server thread has
 	// copied them; the caller must not be the server thread.
 	void Present(WindowId window, const FrameBuffer& frame, const ClipRegion& dirty) override;
+	// With kKeepsLastFrame the caller does not wait (a window goes back to
+	// its events at once): the server thread takes the pixels when it
+	// runs the request, which the handoff tells.
+	std::shared_ptr<PresentHandoff> PresentLater(WindowId window, const FrameBuffer& frame,
+		const ClipRegion& dirty) override;
 	// The window's pixels inside rect (device pixels) moved by (dx, dy), as
 	// the caller has moved them in its own frame: the server moves its copy
 	// and the display's, in order with the presents before and after. The
@@ -154,7 +159,9 @@ private:
 	bool _Enqueue(std::function<void()> request, bool wake = true);
 	// On the server thread: blits what Present and ScrollRect collected.
 	void _BlitPending(WindowId window);
-	void _PresentToBackend(WindowId window, const FrameBuffer& frame, const ClipRegion& dirty);
+	// Null when nothing is to be waited for.
+	std::shared_ptr<PresentHandoff> _PresentToBackend(WindowId window, const FrameBuffer& frame,
+		const ClipRegion& dirty);
 	void _Wake();
 	// Changes the window's state under the lock; false when there is no
 	// such window.
