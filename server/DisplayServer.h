@@ -8,7 +8,8 @@
 // Thread contract:
 // - Any thread may call any public member. Calls that change a window
 //   queue a request for the server thread and return at once; Present
-//   copies the pixels before it returns, so the caller may draw on.
+//   copies the pixels before it returns, so the caller may draw on;
+//   PresentLater may leave that to the server thread (PresentHandoff).
 // - The server thread turns backend events into DisplayEvents and hands
 //   them to each window's WindowClient; it never blocks on a window.
 // - After DestroyWindow returns, the window's client is never called again.
