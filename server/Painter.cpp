@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cwchar>
-#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
