@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 #include <unistd.h>
 
@@ -41,6 +43,45 @@ CountColor(const FrameBuffer& frame, uint32_t color)
 			count += frame.PixelAt(x, y) == color;
 	}
 	return count;
+}
+
+
+uint32_t
+LerpByHand(uint32_t dest, uint32_t source, uint32_t a)
+{
+	uint32_t result = 0;
+	for (int shift = 0; shift <= 16; shift += 8) {
+		uint32_t d = (dest >> shift) & 0xff;
+		uint32_t s = (source >> shift) & 0xff;
+		result |= ((s * a + d * (255 - a) + 127) / 255) << shift;
+	}
+	return result;
+}
+
+
+// What text in Copy or Over leaves in frame, worked out pixel by pixel
+// from the glyphs' coverage, in the painter's order (clip rect by rect).
+void
+BlendByHand(FrameBuffer& frame, const std::vector<GlyphPlacement>& placements,
+	const ClipRegion& clip, DrawingMode mode, uint32_t high, uint32_t low)
+{
+	for (const IntRect& rect : clip.Rects()) {
+		for (const GlyphPlacement& placement : placements) {
+			const Glyph& glyph = *placement.glyph;
+			for (int32_t y = std::max(rect.top, placement.y);
+					y < std::min(rect.bottom, placement.y + glyph.height); y++) {
+				for (int32_t x = std::max(rect.left, placement.x);
+						x < std::min(rect.right, placement.x + glyph.width); x++) {
+					uint32_t a = glyph.coverage[size_t(y - placement.y) * glyph.width
+						+ size_t(x - placement.x)];
+					if (a == 0)
+						continue;
+					uint32_t& pixel = frame.Row(y)[x];
+					pixel = LerpByHand(mode == DrawingMode::Copy ? low : pixel, high, a);
+				}
+			}
+		}
+	}
 }
 
 }	// namespace
@@ -247,15 +288,6 @@ TEST(PainterTest, TextOverItsBackgroundDrawsAsTheGeneralBlend)
 		{"sans-serif", 60, "MW"},
 	};
 	const uint32_t other = 0x336699;
-	auto lerp = [](uint32_t dest, uint32_t source, uint32_t a) {
-		uint32_t result = 0;
-		for (int shift = 0; shift <= 16; shift += 8) {
-			uint32_t d = (dest >> shift) & 0xff;
-			uint32_t s = (source >> shift) & 0xff;
-			result |= ((s * a + d * (255 - a) + 127) / 255) << shift;
-		}
-		return result;
-	};
 	FontEngine& engine = FontEngine::Default();
 	ClipRegion whole(IntRect{0, 0, 200, 80});
 	ClipRegion cut(IntRect{3, 0, 31, 80});
@@ -299,23 +331,7 @@ TEST(PainterTest, TextOverItsBackgroundDrawsAsTheGeneralBlend)
 						painter.DrawString(text.text, length, UnitPoint{2, 60},
 							FontChoice{font, text.size});
 
-						for (const IntRect& rect : clip->Rects()) {
-							for (const GlyphPlacement& placement : placements) {
-								const Glyph& glyph = *placement.glyph;
-								for (int32_t y = std::max(rect.top, placement.y);
-										y < std::min(rect.bottom, placement.y + glyph.height); y++) {
-									for (int32_t x = std::max(rect.left, placement.x);
-											x < std::min(rect.right, placement.x + glyph.width); x++) {
-										uint32_t a = glyph.coverage[size_t(y - placement.y) * glyph.width
-											+ size_t(x - placement.x)];
-										if (a == 0)
-											continue;
-										uint32_t& pixel = expected.Row(y)[x];
-										pixel = lerp(mode == DrawingMode::Copy ? low : pixel, high, a);
-									}
-								}
-							}
-						}
+						BlendByHand(expected, placements, *clip, mode, high, low);
 						int32_t changed = 0;
 						for (int32_t y = 0; y < frame.Height(); y++) {
 							for (int32_t x = 0; x < frame.Width(); x++) {
@@ -329,6 +345,68 @@ TEST(PainterTest, TextOverItsBackgroundDrawsAsTheGeneralBlend)
 			}
 		}
 	}
+}
+
+
+// Windows draw on threads of their own and share the glyphs and their
+// tiles: threads drawing the same text in more pairs of colours than a
+// glyph keeps tiles of, each in its own order, all get the blend.
+TEST(PainterTest, TextDrawnOnManyThreadsAtOnceDrawsAsTheGeneralBlend)
+{
+	FontEngine& engine = FontEngine::Default();
+	const int32_t font = engine.FindFont("monospace");
+	ASSERT_GE(font, 0);
+	const std::string text = "0x1f: 9f 3c a7 e0 5b";
+	const float size = 13;
+	std::vector<GlyphPlacement> placements;
+	engine.Layout(font, size, text.data(), text.size(), 2, 20, 0, 200, placements);
+	ASSERT_GT(placements.size(), 10u);
+	constexpr int kPairs = 9;
+	constexpr int kThreads = 6;
+	// Three highs over three lows: pairs share either colour.
+	auto pair = [](int index) {
+		return std::pair{Color{uint8_t(index % 3 * 60), 10, 60, 255},
+			Color{250, uint8_t(250 - index / 3 * 20), 240, 255}};
+	};
+	const ClipRegion clip(IntRect{0, 0, 200, 30});
+	std::vector<std::string> failures(kThreads);
+	std::vector<std::thread> threads;
+	for (int t = 0; t < kThreads; t++) {
+		threads.emplace_back([&, t] {
+			for (int round = 0; round < 3; round++) {
+				for (int i = 0; i < kPairs; i++) {
+					int index = (i + t * 5) % kPairs;
+					auto [high, low] = pair(index);
+					FrameBuffer frame(200, 30, low.Packed());
+					frame.Row(15)[40] = 0x336699;
+					FrameBuffer expected(frame);
+					Painter painter(frame, 1);
+					painter.SetClip(clip);
+					painter.SetHighColor(high);
+					painter.SetLowColor(low);
+					painter.SetDrawingMode(round == 1 ? DrawingMode::Copy : DrawingMode::Over);
+					painter.DrawString(text.data(), text.size(), UnitPoint{2, 20},
+						FontChoice{font, size});
+					BlendByHand(expected, placements, clip,
+						round == 1 ? DrawingMode::Copy : DrawingMode::Over, high.Packed(),
+						low.Packed());
+					for (int32_t y = 0; y < frame.Height() && failures[t].empty(); y++) {
+						for (int32_t x = 0; x < frame.Width(); x++) {
+							if (frame.PixelAt(x, y) != expected.PixelAt(x, y)) {
+								failures[t] = "pair " + std::to_string(index) + " at "
+									+ std::to_string(x) + "," + std::to_string(y);
+								break;
+							}
+						}
+					}
+				}
+			}
+		});
+	}
+	for (std::thread& thread : threads)
+		thread.join();
+	for (int t = 0; t < kThreads; t++)
+		EXPECT_EQ(failures[t], "") << "thread " << t;
 }
 
 
