@@ -60,9 +60,9 @@ BListView::AddItem(BListItem* item, int32 atIndex)
 	if (item == nullptr || atIndex < 0 || atIndex > CountItems())
 		return false;
 	item->Deselect();
-	BFont font;
-	GetFont(&font);
-	item->Update(this, &font);
+	// One font object for every row: assigning keeps its storage.
+	GetFont(&fItemFont);
+	item->Update(this, &fItemFont);
 
 	fItems.insert(fItems.begin() + atIndex, item);
 	fTops.insert(fTops.begin() + atIndex, 0);

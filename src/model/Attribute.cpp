@@ -76,7 +76,16 @@ Attribute::Attribute(const Attribute& other)
 
 Attribute::~Attribute()
 {
-	delete[] data;
+	_Release();
+}
+
+
+void
+Attribute::_Release()
+{
+	if (data != fInline)
+		delete[] data;
+	data = nullptr;
 }
 
 
@@ -113,16 +122,25 @@ Attribute::CopyData(const uint8* newData, uint32 newSize)
 	if (newData == data)
 		return;
 
+	if (newData == nullptr || newSize == 0) {
+		_Release();
+		size = 0;
+		return;
+	}
+	if (newSize <= kInlineSize) {
+		// Bytes from this record's own storage may overlap where they go;
+		// a former array goes only once they are copied out of it.
+		memmove(fInline, newData, newSize);
+		_Release();
+		data = fInline;
+		size = newSize;
+		return;
+	}
 	// The copy is made before the old array goes, so that bytes taken from
 	// inside this record's own array stay valid while they are copied.
-	uint8* copy = nullptr;
-	if (newData != nullptr && newSize > 0) {
-		copy = new uint8[newSize];
-		memcpy(copy, newData, newSize);
-	} else
-		newSize = 0;
-
-	delete[] data;
+	auto* copy = new uint8[newSize];
+	memcpy(copy, newData, newSize);
+	_Release();
 	data = copy;
 	size = newSize;
 }

@@ -6,20 +6,49 @@
 // kerning, which in the UI fonts narrows text: a long row is taken a few
 // units wider than it draws, so its end can always be scrolled to.
 
-#include <memory>
-
 #include <Font.h>
 #include <SupportDefs.h>
 
 class TextWidth {
 public:
-	// The table of font, shared by every row sized with an equal font; safe
-	// from any thread.
-	static std::shared_ptr<const TextWidth> For(const BFont& font);
+	// The table of font, shared by every row sized with an equal font and
+	// kept for the life of the process; safe from any thread.
+	static const TextWidth* For(const BFont& font);
 
 	explicit TextWidth(const BFont& font);
+	TextWidth(const TextWidth&) = delete;
+	TextWidth& operator=(const TextWidth&) = delete;
+
 	float Of(const char* text, int32 length) const;
 	bool IsFor(const BFont& font) const { return fFont == font; }
+
+	// Sums the width of a text character by character, as Of does, for a
+	// text that is not kept: a character outside the table makes the sum
+	// unknown (Of lays such a text out whole).
+	class Sum {
+	public:
+		explicit Sum(const TextWidth& table) : fTable(table) {}
+		void Add(char c)
+		{
+			const auto byte = static_cast<uint8>(c);
+			if (byte < 0x20 || byte >= 0x7F)
+				fKnown = false;
+			else {
+				if (fPending != 0)
+					fWidth += fTable.fAdvances[fPending];
+				fPending = byte;
+			}
+		}
+		// False when a character was outside the table.
+		bool Known() const { return fKnown; }
+		float Width() const { return fPending != 0 ? fWidth + fTable.fLast[fPending] : 0; }
+
+	private:
+		const TextWidth& fTable;
+		float fWidth = 0;
+		uint8 fPending = 0;
+		bool fKnown = true;
+	};
 
 private:
 	BFont fFont;
