@@ -64,9 +64,15 @@ BListView::AddItem(BListItem* item, int32 atIndex)
 	GetFont(&fItemFont);
 	item->Update(this, &fItemFont);
 
-	fItems.insert(fItems.begin() + atIndex, item);
-	fTops.insert(fTops.begin() + atIndex, 0);
-	fWidths.insert(fWidths.begin() + atIndex, item->Width());
+	if (atIndex == CountItems()) {
+		fItems.push_back(item);
+		fTops.push_back(0);
+		fWidths.push_back(item->Width());
+	} else {
+		fItems.insert(fItems.begin() + atIndex, item);
+		fTops.insert(fTops.begin() + atIndex, 0);
+		fWidths.insert(fWidths.begin() + atIndex, item->Width());
+	}
 	fTopsValid = std::min(fTopsValid, atIndex);
 	fTotalHeight += item->Height();
 	_WidthAdded(item->Width());

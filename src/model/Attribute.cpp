@@ -1,6 +1,7 @@
 #include "Attribute.h"
 
 #include <cstring>
+#include <utility>
 
 #include <Message.h>
 
@@ -43,10 +44,10 @@ Attribute::Attribute(const BMessage* message)
 }
 
 
-Attribute::Attribute(const BString& name, uint32 type, uint32 size,
+Attribute::Attribute(BString name, uint32 type, uint32 size,
 	const uint8* data, AttribReadError readStatus)
 	:
-	name(name),
+	name(std::move(name)),
 	type(type),
 	readStatus(readStatus)
 {
@@ -54,10 +55,10 @@ Attribute::Attribute(const BString& name, uint32 type, uint32 size,
 }
 
 
-Attribute::Attribute(const BString& name, uint32 type, std::unique_ptr<uint8[]> owned,
+Attribute::Attribute(BString name, uint32 type, std::unique_ptr<uint8[]> owned,
 	uint32 size, AttribReadError readStatus)
 	:
-	name(name),
+	name(std::move(name)),
 	type(type),
 	readStatus(readStatus)
 {

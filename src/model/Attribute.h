@@ -28,12 +28,12 @@ public:
 	explicit Attribute(const BMessage* message);
 	// Copies size bytes at data; the caller keeps its buffer. A null data or
 	// a size of 0 gives a record without data and with size 0.
-	Attribute(const BString& name, uint32 type, uint32 size, const uint8* data,
+	Attribute(BString name, uint32 type, uint32 size, const uint8* data,
 		AttribReadError readStatus);
 	// Takes data, new[] of exactly size bytes, instead of copying it (a
 	// node's read goes straight into its record); a null data or a size of
 	// 0 gives a record without data.
-	Attribute(const BString& name, uint32 type, std::unique_ptr<uint8[]> data, uint32 size,
+	Attribute(BString name, uint32 type, std::unique_ptr<uint8[]> data, uint32 size,
 		AttribReadError readStatus);
 	Attribute(const Attribute& other);
 	~Attribute();

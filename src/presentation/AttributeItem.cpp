@@ -81,7 +81,9 @@ AttributeItem::_SetDataText()
 		dataText = GetDataString();
 		dataBuilt = true;
 	} else {
-		dataText = BString();
+		// The text of another view goes, and its memory with it.
+		if (!dataText.IsEmpty())
+			dataText = BString();
 		dataBuilt = false;
 	}
 }
@@ -216,15 +218,22 @@ AttributeItem::_MeasureWidth()
 	// A row that has not joined a list keeps the width it was given.
 	if (widths == nullptr)
 		return;
-	char sizeText[kSizeTextLength];
-	int32 sizeLength = FormatSize(record, sizeText);
-	float width = kNameLeft + widths->Of(record.name.String(), record.name.Length());
-	width = std::max(width, kTypeLeft + widths->Of(typeText.String(), typeText.Length()));
-	width = std::max(width, kSizeLeft + widths->Of(sizeText, sizeLength));
 	float data = 0;
 	if (dataBuilt || !_ConversionWidth(conversion, record.data, *widths, &data))
 		data = widths->Of(DataText().String(), DataText().Length());
-	width = std::max(width, kDataLeft + data);
+	float width = kDataLeft + data;
+	width = std::max(width, kNameLeft + widths->Of(record.name.String(), record.name.Length()));
+	// The type and size texts are measured only when they could reach past
+	// the others: they are printable ASCII (a catalogue name, hex digits, a
+	// count), unless the type is shown as its four bytes or is unknown.
+	const bool asciiType = typeView == TypeViewHex
+		|| (typeView == TypeViewDefault && IsTypeKnown(record.type));
+	if (!asciiType || kTypeLeft + widths->MostFor(typeText.Length()) > width)
+		width = std::max(width, kTypeLeft + widths->Of(typeText.String(), typeText.Length()));
+	char sizeText[kSizeTextLength];
+	int32 sizeLength = FormatSize(record, sizeText);
+	if (kSizeLeft + widths->MostFor(sizeLength) > width)
+		width = std::max(width, kSizeLeft + widths->Of(sizeText, sizeLength));
 	SetWidth(std::ceil(width));
 }
 

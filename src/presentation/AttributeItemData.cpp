@@ -59,6 +59,22 @@ struct EscapeTable {
 
 constexpr EscapeTable kEscapes;
 
+// What the string view shows for each byte: printable ASCII and DEL as
+// they are, a dot for the rest.
+struct StringTable {
+	char entries[256];
+
+	constexpr StringTable()
+		: entries()
+	{
+		for (int byte = 0; byte < 256; byte++)
+			entries[byte] = byte >= 0x20 && byte <= 0x7F ? static_cast<char>(byte) : '.';
+	}
+};
+
+constexpr StringTable kStringBytes;
+constexpr uint8 kDelete = 0x7F;
+
 
 // Empties out and makes room for length * perByte characters, written
 // straight into the string. A text that a BString cannot hold is a memory
@@ -216,10 +232,8 @@ AttributeItem::ConvString(const uint8* data, BString& out, uint32 length)
 	if (data == nullptr)
 		length = 0;
 	char* text = LockFor(out, length, 1);
-	for (uint32 i = 0; i < length; i++) {
-		uint8 byte = data[i];
-		text[i] = byte >= 0x20 && byte <= 0x7F ? static_cast<char>(byte) : '.';
-	}
+	for (uint32 i = 0; i < length; i++)
+		text[i] = kStringBytes.entries[data[i]];
 	out.UnlockBuffer(static_cast<int32>(length));
 }
 
@@ -337,7 +351,8 @@ bool
 AttributeItem::_ConversionWidth(const Conversion& conversion, const uint8* data,
 	const TextWidth& table, float* width)
 {
-	// The characters ConvHex, ConvString and ConvCString write, in order.
+	// The characters ConvHex, ConvString and ConvCString write, in order;
+	// of them only DEL is outside the table.
 	TextWidth::Sum sum(table);
 	const uint32 length = data != nullptr ? conversion.length : 0;
 	switch (conversion.kind) {
@@ -345,22 +360,26 @@ AttributeItem::_ConversionWidth(const Conversion& conversion, const uint8* data,
 			return false;
 		case Conversion::Hex:
 			for (uint32 i = 0; i < length; i++) {
-				sum.Add(kHexDigits[data[i] >> 4]);
-				sum.Add(kHexDigits[data[i] & 0x0F]);
-				sum.Add(' ');
+				sum.AddPrintable(static_cast<uint8>(kHexDigits[data[i] >> 4]));
+				sum.AddPrintable(static_cast<uint8>(kHexDigits[data[i] & 0x0F]));
+				sum.AddPrintable(' ');
 			}
 			break;
 		case Conversion::String:
 			for (uint32 i = 0; i < length; i++) {
-				uint8 byte = data[i];
-				sum.Add(byte >= 0x20 && byte <= 0x7F ? static_cast<char>(byte) : '.');
+				const auto c = static_cast<uint8>(kStringBytes.entries[data[i]]);
+				if (c == kDelete)
+					return false;
+				sum.AddPrintable(c);
 			}
 			break;
 		case Conversion::CString:
 			for (uint32 i = 0; i < length; i++) {
 				const Escape& escape = kEscapes.entries[data[i]];
+				if (escape.text[0] == static_cast<char>(kDelete))
+					return false;
 				for (uint8 k = 0; k < escape.length; k++)
-					sum.Add(escape.text[k]);
+					sum.AddPrintable(static_cast<uint8>(escape.text[k]));
 			}
 			break;
 	}

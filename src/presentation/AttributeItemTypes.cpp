@@ -145,8 +145,16 @@ AttributeItem::GetTypeString(uint32 type, TypeView style)
 			return GetTypeAsString(type);
 		default:
 		{
+			// Every row takes one: the names are made once.
+			static const std::array<BString, kCatalogSize> names = [] {
+				std::array<BString, kCatalogSize> made;
+				for (size_t i = 0; i < kCatalogSize; i++)
+					made[i] = kCatalog[i].name;
+				return made;
+			}();
 			const TypeInfo* info = FindType(type);
-			return info != nullptr ? BString(info->name) : GetTypeAsString(type);
+			return info != nullptr ? names[static_cast<size_t>(info - kCatalog)]
+				: GetTypeAsString(type);
 		}
 	}
 }

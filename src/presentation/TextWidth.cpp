@@ -1,5 +1,6 @@
 #include "TextWidth.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,7 @@ TextWidth::TextWidth(const BFont& font)
 		const char pair[2] = {static_cast<char>(c), static_cast<char>(c)};
 		fLast[c] = fFont.StringWidth(pair, 1);
 		fAdvances[c] = fFont.StringWidth(pair, 2) - fLast[c];
+		fWidest = std::max({fWidest, fLast[c], fAdvances[c]});
 	}
 }
 
@@ -59,12 +61,12 @@ TextWidth::Of(const char* text, int32 length) const
 	const int32 last = length - 1;
 	for (int32 i = 0; i < last; i++) {
 		const auto byte = static_cast<uint8>(text[i]);
-		if (byte < 0x20 || byte >= 0x7F)
+		if (!InTable(byte))
 			return fFont.StringWidth(text, length);
 		width += fAdvances[byte];
 	}
 	const auto byte = static_cast<uint8>(text[last]);
-	if (byte < 0x20 || byte >= 0x7F)
+	if (!InTable(byte))
 		return fFont.StringWidth(text, length);
 	return width + fLast[byte];
 }

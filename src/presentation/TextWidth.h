@@ -20,6 +20,9 @@ public:
 	TextWidth& operator=(const TextWidth&) = delete;
 
 	float Of(const char* text, int32 length) const;
+	// At least Of of any text of length characters that are all printable
+	// ASCII, with room for the rounding of the sum.
+	float MostFor(int32 length) const { return static_cast<float>(length) * fWidest + 1; }
 	bool IsFor(const BFont& font) const { return fFont == font; }
 
 	// Sums the width of a text character by character, as Of does, for a
@@ -28,20 +31,24 @@ public:
 	class Sum {
 	public:
 		explicit Sum(const TextWidth& table) : fTable(table) {}
+		// The advance of the character before, then this one waits for
+		// what follows it; nothing is pending at first (entry 0, which
+		// adds nothing).
 		void Add(char c)
 		{
 			const auto byte = static_cast<uint8>(c);
-			if (byte < 0x20 || byte >= 0x7F)
-				fKnown = false;
-			else {
-				if (fPending != 0)
-					fWidth += fTable.fAdvances[fPending];
-				fPending = byte;
-			}
+			fKnown &= InTable(byte);
+			AddPrintable(byte);
+		}
+		// The same for a character the caller knows is printable ASCII.
+		void AddPrintable(uint8 byte)
+		{
+			fWidth += fTable.fAdvances[fPending];
+			fPending = byte;
 		}
 		// False when a character was outside the table.
 		bool Known() const { return fKnown; }
-		float Width() const { return fPending != 0 ? fWidth + fTable.fLast[fPending] : 0; }
+		float Width() const { return fWidth + fTable.fLast[fPending]; }
 
 	private:
 		const TextWidth& fTable;
@@ -51,9 +58,14 @@ public:
 	};
 
 private:
+	// The characters the table holds: printable ASCII.
+	static bool InTable(uint8 byte) { return static_cast<uint8>(byte - 0x20) < 0x5F; }
+
 	BFont fFont;
 	// How far each character moves the pen inside a run, and how wide it
-	// is at a run's end.
-	float fAdvances[128] = {};
-	float fLast[128] = {};
+	// is at a run's end; 0 for every byte outside the table.
+	float fAdvances[256] = {};
+	float fLast[256] = {};
+	// The largest of them.
+	float fWidest = 0;
 };
