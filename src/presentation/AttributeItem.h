@@ -120,18 +120,20 @@ private:
 	void _BuildDataText() const;
 	void _MeasureWidth();
 
+	// In this order the members pack into the fewest bytes; a list holds
+	// thousands of rows.
+	bool initialized = false;
 	Attribute record{BString(), 0, 0, nullptr, ReadNoError};
-	DataEndian endian = LittleEndian;
-	DataView dataView = DataViewDefault;
-	TypeView typeView = TypeViewDefault;
 	BString typeText;
 	// Valid when dataBuilt; else conversion says how to build it.
 	mutable BString dataText;
-	mutable bool dataBuilt = false;
-	Conversion conversion;
-	AttributeError status = AttrNoError;
-	bool initialized = false;
 	// The widths in the font the row was last sized with, once it joined a
 	// list (the tables live as long as the process).
 	const TextWidth* widths = nullptr;
+	DataEndian endian = LittleEndian;
+	DataView dataView = DataViewDefault;
+	TypeView typeView = TypeViewDefault;
+	AttributeError status = AttrNoError;
+	Conversion conversion;
+	mutable bool dataBuilt = false;
 };
