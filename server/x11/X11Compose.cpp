@@ -1,9 +1,8 @@
 #include "X11Compose.h"
 
-#include <cstdlib>
+#include "X11KeyboardLibrary.h"
 
-#include <xkbcommon/xkbcommon-compose.h>
-#include <xkbcommon/xkbcommon.h>
+#include <cstdlib>
 
 namespace kserver {
 
@@ -44,25 +43,30 @@ X11Compose::_Compile()
 	if (fCompiled)
 		return;
 	fCompiled = true;
-	fContext = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+	fLibrary = X11KeyboardLibrary::Get();
+	if (fLibrary == nullptr)
+		return;
+	fContext = fLibrary->contextNew(XKB_CONTEXT_NO_FLAGS);
 	if (fContext == nullptr)
 		return;
 	for (const char* candidate : {fLocale.c_str(), "en_US.UTF-8"}) {
-		fTable = xkb_compose_table_new_from_locale(fContext, candidate,
+		fTable = fLibrary->composeTableNewFromLocale(fContext, candidate,
 			XKB_COMPOSE_COMPILE_NO_FLAGS);
 		if (fTable != nullptr)
 			break;
 	}
 	if (fTable != nullptr)
-		fState = xkb_compose_state_new(fTable, XKB_COMPOSE_STATE_NO_FLAGS);
+		fState = fLibrary->composeStateNew(fTable, XKB_COMPOSE_STATE_NO_FLAGS);
 }
 
 
 X11Compose::~X11Compose()
 {
-	xkb_compose_state_unref(fState);
-	xkb_compose_table_unref(fTable);
-	xkb_context_unref(fContext);
+	if (fLibrary == nullptr)
+		return;
+	fLibrary->composeStateUnref(fState);
+	fLibrary->composeTableUnref(fTable);
+	fLibrary->contextUnref(fContext);
 }
 
 
@@ -71,20 +75,20 @@ X11Compose::Feed(uint32_t keysym, std::string* text, uint32_t* composedKeysym)
 {
 	_Compile();
 	if (fState == nullptr
-		|| xkb_compose_state_feed(fState, keysym) == XKB_COMPOSE_FEED_IGNORED)
+		|| fLibrary->composeStateFeed(fState, keysym) == XKB_COMPOSE_FEED_IGNORED)
 		return Result::Pass;
-	switch (xkb_compose_state_get_status(fState)) {
+	switch (fLibrary->composeStateGetStatus(fState)) {
 		case XKB_COMPOSE_COMPOSING:
 			return Result::Swallow;
 		case XKB_COMPOSE_CANCELLED:
-			xkb_compose_state_reset(fState);
+			fLibrary->composeStateReset(fState);
 			return Result::Swallow;
 		case XKB_COMPOSE_COMPOSED:
 		{
 			char utf8[64];
-			int length = xkb_compose_state_get_utf8(fState, utf8, sizeof(utf8));
-			*composedKeysym = xkb_compose_state_get_one_sym(fState);
-			xkb_compose_state_reset(fState);
+			int length = fLibrary->composeStateGetUtf8(fState, utf8, sizeof(utf8));
+			*composedKeysym = fLibrary->composeStateGetOneSym(fState);
+			fLibrary->composeStateReset(fState);
 			if (length <= 0 || length >= static_cast<int>(sizeof(utf8)))
 				return Result::Swallow;
 			text->assign(utf8, static_cast<size_t>(length));
@@ -101,7 +105,7 @@ void
 X11Compose::Reset()
 {
 	if (fState != nullptr)
-		xkb_compose_state_reset(fState);
+		fLibrary->composeStateReset(fState);
 }
 
 }	// namespace kserver

@@ -3,9 +3,9 @@
 // Dead keys and compose sequences (Multi_key, ' , e -> é) through
 // xkbcommon's compose tables, for the locale of the program (LC_ALL,
 // LC_CTYPE, LANG; en_US.UTF-8's table where the locale has none).
-// Server thread only. The table is compiled when it is first needed (a
-// locale's table takes milliseconds, which a start would pay before its
-// first frame).
+// Server thread only. The table is compiled, and xkbcommon loaded, when it
+// is first needed (a locale's table takes milliseconds, which a start would
+// pay before its first frame).
 
 #include <cstdint>
 #include <string>
@@ -15,6 +15,8 @@ struct xkb_compose_table;
 struct xkb_compose_state;
 
 namespace kserver {
+
+struct X11KeyboardLibrary;
 
 class X11Compose {
 public:
@@ -41,6 +43,7 @@ private:
 
 	std::string fLocale;
 	bool fCompiled = false;
+	const X11KeyboardLibrary* fLibrary = nullptr;
 	xkb_context* fContext = nullptr;
 	xkb_compose_table* fTable = nullptr;
 	xkb_compose_state* fState = nullptr;

@@ -1,11 +1,11 @@
 #include "X11Keyboard.h"
 
 #include "X11Compose.h"
+#include "X11KeyboardLibrary.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <xkbcommon/xkbcommon.h>
 
 namespace kserver {
 
@@ -203,7 +203,9 @@ TranslateKey(XKeyEvent* event, DisplayEvent* out, X11Compose* compose)
 	out->modifiers = ModifiersFromState(event->state);
 	KeySym plain = XkbKeycodeToKeysym(event->display, static_cast<KeyCode>(event->keycode), 0, 0);
 	out->key = KitKeyCode(plain);
-	uint32_t plainChar = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(plain));
+	const X11KeyboardLibrary* xkb = X11KeyboardLibrary::Get();
+	uint32_t plainChar = xkb != nullptr
+		? xkb->keysymToUtf32(static_cast<xkb_keysym_t>(plain)) : 0;
 	out->rawChar = plainChar;
 
 	if (compose != nullptr && event->type == KeyPress) {
@@ -227,7 +229,8 @@ TranslateKey(XKeyEvent* event, DisplayEvent* out, X11Compose* compose)
 		return true;
 	}
 	char utf8[8];
-	int length = xkb_keysym_to_utf8(static_cast<xkb_keysym_t>(keysym), utf8, sizeof(utf8));
+	int length = xkb != nullptr
+		? xkb->keysymToUtf8(static_cast<xkb_keysym_t>(keysym), utf8, sizeof(utf8)) : 0;
 	// The count includes the terminating NUL; control characters are
 	// keys without text here.
 	if (length <= 1 || (length == 2 && static_cast<uint8_t>(utf8[0]) < 0x20))

@@ -93,14 +93,8 @@ KestrineApp::KestrineApp()
 	if (InitCheck() != B_OK || !BScreen().IsValid())
 		return;
 
-	openPanel = std::make_unique<BFilePanel>(B_OPEN_PANEL, nullptr, nullptr,
-		B_FILE_NODE | B_SYMLINK_NODE | B_DIRECTORY_NODE, true, nullptr, nullptr, false, true);
-	if (BWindow* panelWindow = openPanel->Window(); panelWindow != nullptr
-		&& panelWindow->Lock()) {
-		panelWindow->SetTitle("Open node");
-		panelWindow->Unlock();
-	}
-
+	// The open panel is made when first shown (_OpenPanel): a start on a
+	// node does not build its window and views.
 	listWindow = new WindowsList(&openWindows);
 }
 
@@ -112,7 +106,7 @@ void
 KestrineApp::ReadyToRun()
 {
 	if (!launchedWithRefs)
-		openPanel->Show();
+		_OpenPanel().Show();
 
 	be_app_messenger.SendMessage(B_CLIPBOARD_CHANGED);
 	be_clipboard->StartWatching(be_app_messenger);
@@ -237,7 +231,7 @@ KestrineApp::QuitRequested()
 	// start's node) keeps the program going.
 	if (BMessage* current = CurrentMessage(); current != nullptr
 		&& current->what == B_QUIT_REQUESTED && current->GetBool(kQuitIfIdleField, false)
-		&& (!openWindows.empty() || openPanel->IsShowing()))
+		&& (!openWindows.empty() || _PanelShowing()))
 		return false;
 
 	be_clipboard->StopWatching(be_app_messenger);
@@ -320,7 +314,7 @@ KestrineApp::_CloseWindow(BMessage* message)
 	if (window->Lock())
 		window->Quit();
 
-	if (openWindows.empty() && !openPanel->IsShowing())
+	if (openWindows.empty() && !_PanelShowing())
 		_QuitIfIdle();
 
 	listWindow->Refresh();
@@ -336,11 +330,36 @@ KestrineApp::_QuitIfIdle()
 }
 
 
+BFilePanel&
+KestrineApp::_OpenPanel()
+{
+	if (openPanel == nullptr) {
+		openPanel = std::make_unique<BFilePanel>(B_OPEN_PANEL, nullptr, nullptr,
+			B_FILE_NODE | B_SYMLINK_NODE | B_DIRECTORY_NODE, true, nullptr, nullptr, false,
+			true);
+		if (BWindow* panelWindow = openPanel->Window(); panelWindow != nullptr
+			&& panelWindow->Lock()) {
+			panelWindow->SetTitle("Open node");
+			panelWindow->Unlock();
+		}
+	}
+	return *openPanel;
+}
+
+
+bool
+KestrineApp::_PanelShowing() const
+{
+	return openPanel != nullptr && openPanel->IsShowing();
+}
+
+
 void
 KestrineApp::_BringUpOpenPanel()
 {
-	BWindow* panelWindow = openPanel->Window();
-	if (openPanel->IsShowing())
+	BFilePanel& panel = _OpenPanel();
+	BWindow* panelWindow = panel.Window();
+	if (panel.IsShowing())
 		panelWindow->Activate(true);
 	else
 		panelWindow->Show();

@@ -10,9 +10,10 @@
 // windows list reads openWindows inside WindowsList::Refresh, which the
 // application calls.
 //
-// Ownership: openPanel is owned here and destroyed in QuitRequested. The
-// registry does not own its windows, nor does anything here own
-// listWindow: windows are destroyed by locking and quitting them.
+// Ownership: openPanel is owned here, made when first shown and destroyed
+// in QuitRequested. The registry does not own its windows, nor does
+// anything here own listWindow: windows are destroyed by locking and
+// quitting them.
 
 #include <memory>
 #include <vector>
@@ -67,6 +68,9 @@ private:
 	// been opened by the time it is handled.
 	void _QuitIfIdle();
 	void _BringUpOpenPanel();
+	// The open panel, made on first use.
+	BFilePanel& _OpenPanel();
+	bool _PanelShowing() const;
 
 	bool fProbing = false;
 	bool fProbeAgain = false;
