@@ -227,8 +227,12 @@ DisplayServer::_Run()
 		uint64_t taken;
 		{
 			std::lock_guard<std::mutex> lock(fQueueLock);
-			if (fQuit)
+			if (fQuit) {
+				// Never to run: what waits on them (a window's present)
+				// learns so as they go.
+				requests.swap(fRequests);
 				break;
+			}
 			requests.swap(fRequests);
 			taken = fQueued;
 			fUrgent = false;

@@ -8,7 +8,8 @@
 // Thread contract:
 // - Any thread may call any public member. Calls that change a window
 //   queue a request for the server thread and return at once; Present
-//   copies the pixels before it returns, so the caller may draw on.
+//   copies the pixels before it returns, so the caller may draw on;
+//   PresentLater may leave that to the server thread (PresentHandoff).
 // - The server thread turns backend events into DisplayEvents and hands
 //   them to each window's WindowClient; it never blocks on a window.
 // - After DestroyWindow returns, the window's client is never called again.
@@ -92,6 +93,11 @@ public:
 	// (kKeepsLastFrame) it waits, bounded, until the server thread has
 	// copied them; the caller must not be the server thread.
 	void Present(WindowId window, const FrameBuffer& frame, const ClipRegion& dirty) override;
+	// With kKeepsLastFrame the caller does not wait (a window goes back to
+	// its events at once): the server thread takes the pixels when it
+	// runs the request, which the handoff tells.
+	std::shared_ptr<PresentHandoff> PresentLater(WindowId window, const FrameBuffer& frame,
+		const ClipRegion& dirty) override;
 	// The window's pixels inside rect (device pixels) moved by (dx, dy), as
 	// the caller has moved them in its own frame: the server moves its copy
 	// and the display's, in order with the presents before and after. The
@@ -154,7 +160,9 @@ private:
 	bool _Enqueue(std::function<void()> request, bool wake = true);
 	// On the server thread: blits what Present and ScrollRect collected.
 	void _BlitPending(WindowId window);
-	void _PresentToBackend(WindowId window, const FrameBuffer& frame, const ClipRegion& dirty);
+	// Null when nothing is to be waited for.
+	std::shared_ptr<PresentHandoff> _PresentToBackend(WindowId window, const FrameBuffer& frame,
+		const ClipRegion& dirty);
 	void _Wake();
 	// Changes the window's state under the lock; false when there is no
 	// such window.

@@ -11,7 +11,8 @@ void
 DisplayServer::Present(WindowId window, const FrameBuffer& frame, const ClipRegion& dirty)
 {
 	if (fCapabilities & kKeepsLastFrame) {
-		_PresentToBackend(window, frame, dirty);
+		if (std::shared_ptr<PresentHandoff> handoff = _PresentToBackend(window, frame, dirty))
+			handoff->Wait();
 		return;
 	}
 	bool queue = false;
@@ -80,48 +81,53 @@ DisplayServer::_BlitPending(WindowId window)
 }
 
 
-void
+std::shared_ptr<PresentHandoff>
+DisplayServer::PresentLater(WindowId window, const FrameBuffer& frame, const ClipRegion& dirty)
+{
+	if (fCapabilities & kKeepsLastFrame)
+		return _PresentToBackend(window, frame, dirty);
+	Present(window, frame, dirty);
+	return nullptr;
+}
+
+
+std::shared_ptr<PresentHandoff>
 DisplayServer::_PresentToBackend(WindowId window, const FrameBuffer& frame,
 	const ClipRegion& dirty)
 {
 	// The backend copies straight from the window's buffer, so the caller
-	// waits until the server thread has done so. The server thread never
-	// waits on a window, so this cannot deadlock; the wait is bounded, and
-	// a request that comes too late finds itself cancelled and leaves the
-	// buffer alone.
-	struct Handoff {
-		std::mutex lock;
-		std::condition_variable done;
-		bool finished = false;
-		bool cancelled = false;
-	};
-	auto handoff = std::make_shared<Handoff>();
+	// must leave it alone until the server thread has done so. The server
+	// thread never waits on a window, so this cannot deadlock; the wait is
+	// bounded, and a request that comes too late finds the handoff given
+	// up and leaves the buffer alone.
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		auto found = fWindows.find(window);
 		if (found == fWindows.end())
-			return;
+			return nullptr;
 		found->second->state.framesPresented++;
 	}
+	// Dropped with the last copy of the request, run or not: a request the
+	// stopping server never runs lets the window on.
+	struct DropGuard {
+		explicit DropGuard(std::shared_ptr<PresentHandoff> handoff) : handoff(std::move(handoff)) {}
+		DropGuard(const DropGuard&) = delete;
+		DropGuard& operator=(const DropGuard&) = delete;
+		~DropGuard() { handoff->Drop(); }
+		std::shared_ptr<PresentHandoff> handoff;
+	};
+	auto handoff = std::make_shared<PresentHandoff>();
+	auto guard = std::make_shared<DropGuard>(handoff);
 	const FrameBuffer* pixels = &frame;
 	ClipRegion area = dirty;
-	if (!_Enqueue([this, window, pixels, area, handoff] {
-			{
-				std::lock_guard<std::mutex> lock(handoff->lock);
-				if (handoff->cancelled)
-					return;
+	if (!_Enqueue([this, window, pixels, area, guard] {
+			guard->handoff->Take([&] {
 				if (!fBackendLost)
 					fBackend->Blit(window, *pixels, area);
-				handoff->finished = true;
-			}
-			// After the unlock: the woken caller need not wait for it.
-			handoff->done.notify_all();
+			});
 		}))
-		return;
-	std::unique_lock<std::mutex> lock(handoff->lock);
-	if (!handoff->done.wait_for(lock, std::chrono::seconds(10),
-			[&] { return handoff->finished; }))
-		handoff->cancelled = true;
+		return nullptr;
+	return handoff;
 }
 
 

@@ -87,6 +87,8 @@ private:
 	// the first time it was met in sized.
 	void _ShapeWord(SizedFont& sized, std::string_view bytes, const uint32_t* text,
 		size_t length, Pen& pen);
+	// Lays out the ASCII word at at as kept, if it is, and moves at past it.
+	bool _PlaceKeptAsciiWord(SizedFont& sized, const char*& at, const char* end, Pen& pen);
 	static void _Place(const std::vector<ShapedGlyph>& shaped, Pen& pen);
 	void _LayOut(SizedFont& sized, const char* text, size_t length, Pen& pen);
 	void _ReleaseFontconfig();

@@ -102,6 +102,7 @@ FontEngine::_Glyph(SizedFont& sized, int32_t faceIndex, uint32_t glyphIndex)
 				std::memcpy(glyph->coverage.get() + size_t(row) * glyph->width,
 					bitmap.buffer + ptrdiff_t(row) * bitmap.pitch, glyph->width);
 			}
+			glyph->FindSpans();
 		}
 	}
 	const Glyph* result = glyph.get();

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -109,6 +110,63 @@ struct FontEngine::SizedFont {
 	// UTF-8 word -> its glyphs as shaped: text is shaped word by word, and
 	// words repeat (row texts, the hex pairs of a dump).
 	std::unordered_map<std::string, std::vector<ShapedGlyph>, WordHash, std::equal_to<>> words;
+	// A word's place in front of words, by a hash of its bytes: the bytes
+	// and the glyphs side by side, so that finding a word met before reads
+	// one slot instead of the map's buckets, node and key. Made when the
+	// first word is kept; longer words go to the map alone.
+	struct FrontSlot {
+		uint8_t length = 0;	// 0: empty
+		char bytes[23];
+		const std::vector<ShapedGlyph>* glyphs = nullptr;
+	};
+	static constexpr size_t kFrontSlots = 512;
+	std::unique_ptr<FrontSlot[]> front;
+
+	// The word's kept glyphs, or nullptr.
+	const std::vector<ShapedGlyph>* KeptWord(std::string_view word)
+	{
+		if (word.empty() || word.size() > kLongestKeptWord)
+			return nullptr;
+		FrontSlot* slot = nullptr;
+		if (front != nullptr && word.size() <= sizeof(FrontSlot::bytes)) {
+			slot = &front[FrontIndex(word)];
+			if (slot->length == word.size()
+				&& std::memcmp(slot->bytes, word.data(), word.size()) == 0)
+				return slot->glyphs;
+		}
+		auto found = words.find(word);
+		if (found == words.end())
+			return nullptr;
+		Remember(word, found->second);
+		return &found->second;
+	}
+
+	void Remember(std::string_view word, const std::vector<ShapedGlyph>& glyphs)
+	{
+		if (word.empty() || word.size() > sizeof(FrontSlot::bytes))
+			return;
+		if (front == nullptr)
+			front = std::make_unique<FrontSlot[]>(kFrontSlots);
+		FrontSlot& slot = front[FrontIndex(word)];
+		slot.length = static_cast<uint8_t>(word.size());
+		std::memcpy(slot.bytes, word.data(), word.size());
+		slot.glyphs = &glyphs;
+	}
+
+	// Before words is cleared: its glyphs go with it.
+	void ForgetWords()
+	{
+		front.reset();
+		words.clear();
+	}
+
+	static size_t FrontIndex(std::string_view word)
+	{
+		uint32_t hash = 2166136261u;
+		for (char c : word)
+			hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+		return (hash ^ (hash >> 16)) & (kFrontSlots - 1);
+	}
 };
 
 

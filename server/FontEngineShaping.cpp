@@ -77,8 +77,10 @@ FontEngine::_LayOut(SizedFont& sized, const char* text, size_t length, Pen& pen)
 	// are shaped together.
 	const char* at = text;
 	while (at < end && pen.x64 <= pen.stop64) {
-		codePoints.clear();
 		const char* start = at;
+		if (_PlaceKeptAsciiWord(sized, at, end, pen))
+			continue;
+		codePoints.clear();
 		while (at < end) {
 			uint32_t codePoint = DecodeUtf8(at, end);
 			codePoints.push_back(codePoint);
@@ -95,6 +97,34 @@ FontEngine::_LayOut(SizedFont& sized, const char* text, size_t length, Pen& pen)
 }
 
 
+bool
+FontEngine::_PlaceKeptAsciiWord(SizedFont& sized, const char*& at, const char* end, Pen& pen)
+{
+	// The same bounds as for any word (no ASCII character continues a
+	// cluster), found on the bytes: a word already kept needs no decoding.
+	const char* scan = at;
+	while (scan < end) {
+		auto byte = static_cast<uint8_t>(*scan);
+		if (byte >= 0x80)
+			return false;
+		scan++;
+		if (scan < end && (byte == ' ' || scan - at >= 64)) {
+			if (static_cast<uint8_t>(*scan) >= 0x80)
+				return false;
+			break;
+		}
+	}
+	auto length = static_cast<size_t>(scan - at);
+	const std::vector<ShapedGlyph>* kept = sized.KeptWord(std::string_view(at, length));
+	if (kept == nullptr)
+		return false;
+	_Place(*kept, pen);
+	pen.count += length;
+	at = scan;
+	return true;
+}
+
+
 void
 FontEngine::_ShapeWord(SizedFont& sized, std::string_view bytes, const uint32_t* text,
 	size_t length, Pen& pen)
@@ -105,15 +135,16 @@ FontEngine::_ShapeWord(SizedFont& sized, std::string_view bytes, const uint32_t*
 		_Shape(sized, text, length, false, pen);
 		return;
 	}
-	auto found = sized.words.find(bytes);
-	if (found == sized.words.end()) {
+	const std::vector<ShapedGlyph>* kept = sized.KeptWord(bytes);
+	if (kept == nullptr) {
 		if (sized.words.size() >= kWordsKept)
-			sized.words.clear();
+			sized.ForgetWords();
 		std::vector<ShapedGlyph> shaped;
 		_ShapeInto(sized, text, length, false, shaped);
-		found = sized.words.emplace(std::string(bytes), std::move(shaped)).first;
+		kept = &sized.words.emplace(std::string(bytes), std::move(shaped)).first->second;
+		sized.Remember(bytes, *kept);
 	}
-	_Place(found->second, pen);
+	_Place(*kept, pen);
 	pen.count += length;
 }
 

@@ -419,7 +419,14 @@ Painter::DrawString(const char* text, size_t length, UnitPoint pen, const FontCh
 		return run;
 	FontEngine& engine = FontEngine::Default();
 	float pixelSize = font.size * fScale;
-	FontMetrics metrics = engine.Metrics(font.font, pixelSize);
+	// A sized font's metrics never change; lines of one font ask once.
+	if (!fMetricsValid || fMetricsFont != font.font || fMetricsSize != pixelSize) {
+		fMetrics = engine.Metrics(font.font, pixelSize);
+		fMetricsFont = font.font;
+		fMetricsSize = pixelSize;
+		fMetricsValid = true;
+	}
+	const FontMetrics& metrics = fMetrics;
 	float originX = (pen.x + fOriginX) * fScale;
 	float baseline = (pen.y + fOriginY) * fScale;
 	const IntRect& bounds = fClip.Bounds();
@@ -429,6 +436,8 @@ Painter::DrawString(const char* text, size_t length, UnitPoint pen, const FontCh
 		return run;
 
 	fPlacements.clear();
+	if (fMode == DrawingMode::Copy || fMode == DrawingMode::Over)
+		_PrepareBlend();
 	run = engine.Layout(font.font, pixelSize, text, length, originX, baseline,
 		bounds.left, bounds.right, fPlacements);
 	for (const IntRect& clip : fClip.Rects()) {
@@ -442,22 +451,59 @@ Painter::DrawString(const char* text, size_t length, UnitPoint pen, const FontCh
 
 namespace {
 
-// Calls blend(pixel, coverage) for every pixel of area that the glyph
-// placed at (x, y) covers at all; inlined into each caller, so the walk is
-// written once and every blend keeps its own tight loop.
+// Calls blend(pixels, coverage, count) for each row of area that the
+// glyph placed at (x0, y0) covers, with the row's span of non-zero
+// coverage within area; inlined into each caller, so the walk is written
+// once and every blend keeps its own tight loop.
+template<typename Blend>
+inline void
+ForCoveredRows(FrameBuffer& target, const Glyph& glyph, int32_t x0, int32_t y0,
+	const IntRect& area, Blend blend)
+{
+	// In the glyph's columns.
+	const int32_t left = area.left - x0;
+	const int32_t right = area.right - x0;
+	const GlyphSpan* span = glyph.spans.get();
+	const uint8_t* coverage = glyph.coverage.get() + size_t(area.top - y0) * glyph.width;
+	uint32_t* row = target.Row(area.top) + x0;
+	const size_t stride = size_t(target.Width());
+	const int32_t rows = area.bottom - area.top;
+	if (span == nullptr) {
+		for (int32_t y = 0; y < rows; y++, coverage += glyph.width, row += stride)
+			blend(row + left, coverage + left, right - left);
+		return;
+	}
+	span += area.top - y0;
+	if (left == 0 && right == glyph.width) {
+		// The whole width, as nearly every glyph: the spans as they are.
+		for (int32_t y = 0; y < rows; y++, coverage += glyph.width, row += stride, span++) {
+			if (span->begin < span->end)
+				blend(row + span->begin, coverage + span->begin, span->end - span->begin);
+		}
+		return;
+	}
+	for (int32_t y = 0; y < rows; y++, coverage += glyph.width, row += stride, span++) {
+		int32_t from = std::max(left, span->begin);
+		int32_t to = std::min(right, span->end);
+		if (from < to)
+			blend(row + from, coverage + from, to - from);
+	}
+}
+
+
+// Calls blend(pixel, coverage) for every pixel that the glyph covers at all.
 template<typename Blend>
 inline void
 ForCoveredPixels(FrameBuffer& target, const Glyph& glyph, int32_t x0, int32_t y0,
 	const IntRect& area, Blend blend)
 {
-	for (int32_t y = area.top; y < area.bottom; y++) {
-		const uint8_t* coverage = glyph.coverage.get() + size_t(y - y0) * glyph.width - x0;
-		uint32_t* row = target.Row(y);
-		for (int32_t x = area.left; x < area.right; x++) {
-			if (uint32_t a = coverage[x]; a != 0)
-				blend(row[x], a);
-		}
-	}
+	ForCoveredRows(target, glyph, x0, y0, area,
+		[blend](uint32_t* pixels, const uint8_t* coverage, int32_t count) {
+			for (int32_t i = 0; i < count; i++) {
+				if (uint32_t a = coverage[i]; a != 0)
+					blend(pixels[i], a);
+			}
+		});
 }
 
 
@@ -491,6 +537,21 @@ BlendColorGlyph(FrameBuffer& target, const Glyph& glyph, int32_t x0, int32_t y0,
 
 
 void
+Painter::_PrepareBlend()
+{
+	const uint32_t high = fHigh.Packed();
+	const uint32_t low = fLow.Packed();
+	if (fBlendValid && fBlendLow == low && fBlendHigh == high)
+		return;
+	for (uint32_t a = 0; a < 256; a++)
+		fBlend[a] = Lerp(low, high, a);
+	fBlendLow = low;
+	fBlendHigh = high;
+	fBlendValid = true;
+}
+
+
+void
 Painter::_BlendGlyph(const GlyphPlacement& placement, const IntRect& clip)
 {
 	const Glyph& glyph = *placement.glyph;
@@ -510,24 +571,29 @@ Painter::_BlendGlyph(const GlyphPlacement& placement, const IntRect& clip)
 		case DrawingMode::Over:
 		{
 			// The common case, text over its row's background: each
-			// coverage's blend is looked up, computed once per pair of
-			// colours. Copy blends against the low colour, so that text
-			// over a known background needs no read-back.
-			if (!fBlendValid || fBlendLow != low || fBlendHigh != high) {
-				for (uint32_t a = 0; a < 256; a++)
-					fBlend[a] = Lerp(low, high, a);
-				fBlendLow = low;
-				fBlendHigh = high;
-				fBlendValid = true;
-			}
+			// coverage's blend is looked up (_PrepareBlend made the table).
+			// Copy blends against the low colour, so that text over a
+			// known background needs no read-back.
 			const uint32_t* table = fBlend;
 			if (fMode == DrawingMode::Copy) {
 				ForCoveredPixels(fTarget, glyph, placement.x, placement.y, area,
 					[table](uint32_t& pixel, uint32_t a) { pixel = table[a]; });
 			} else {
-				ForCoveredPixels(fTarget, glyph, placement.x, placement.y, area,
-					[table, low, high](uint32_t& pixel, uint32_t a) {
-						pixel = pixel == low || a == 255 ? table[a] : Lerp(pixel, high, a);
+				// Over a pixel of the low colour, as nearly every one is,
+				// the table gives the blend, and where the coverage is zero
+				// the low colour back: the test that is nearly always true
+				// comes first, so a span costs no unpredictable branch.
+				ForCoveredRows(fTarget, glyph, placement.x, placement.y, area,
+					[table, low, high](uint32_t* pixels, const uint8_t* coverage,
+						int32_t count) {
+						for (int32_t i = 0; i < count; i++) {
+							uint32_t pixel = pixels[i];
+							uint32_t a = coverage[i];
+							if (pixel == low) [[likely]]
+								pixels[i] = table[a];
+							else if (a != 0)
+								pixels[i] = Lerp(pixel, high, a);
+						}
 					});
 			}
 			return;

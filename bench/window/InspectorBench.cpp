@@ -3,9 +3,16 @@
 // largest an xattr takes beside its type code) beside one on a 16-byte
 // value, interleaved in the same run. The view draws only the lines it
 // shows, so the value's size should not show. Goal: "ratio" at most 1.2.
+// "ratio" is the median of the pairs' ratios (each large opening beside
+// the small one right after it), as the rows measured from outside take
+// medians of pairs: on a shared machine a pair caught by another process's
+// burst moves a sum far more than a median; "sum_ratio" is the ratio of
+// the sums, for comparison.
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -61,14 +68,20 @@ BM_InspectorOpen(benchmark::State& state)
 
 	double largeSeconds = 0;
 	double smallSeconds = 0;
+	std::vector<double> ratios;
 	for (auto _ : state) {
 		double largeTime = OpenUntilFirstFrame(large);
 		double smallTime = OpenUntilFirstFrame(small);
 		largeSeconds += largeTime;
 		smallSeconds += smallTime;
+		ratios.push_back(largeTime / smallTime);
 		state.SetIterationTime(largeTime);
 	}
-	state.counters["ratio"] = largeSeconds / smallSeconds;
+	std::sort(ratios.begin(), ratios.end());
+	size_t middle = ratios.size() / 2;
+	state.counters["ratio"] = ratios.size() % 2 != 0 ? ratios[middle]
+		: (ratios[middle - 1] + ratios[middle]) / 2;
+	state.counters["sum_ratio"] = largeSeconds / smallSeconds;
 	state.counters["large_us"] = benchmark::Counter(largeSeconds * 1e6,
 		benchmark::Counter::kAvgIterations);
 	state.counters["small_us"] = benchmark::Counter(smallSeconds * 1e6,
@@ -78,7 +91,7 @@ BM_InspectorOpen(benchmark::State& state)
 }	// namespace
 
 
-BENCHMARK(BM_InspectorOpen)->Iterations(50)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InspectorOpen)->Iterations(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 
 int

@@ -60,6 +60,7 @@ BView::_ScrollPixels(BPoint from, BPoint to)
 		|| _CoveredAbove(visible))
 		return false;
 
+	canvas.AwaitPresented();
 	canvas.frame.ScrollRect(area, dx, dy);
 	// What was invalid, or drawn and not yet presented, travels with its
 	// pixels; the server's copy lacks the latter, so both places get it.

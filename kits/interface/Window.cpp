@@ -177,6 +177,8 @@ BWindow::_Init(BRect frame, const char* title, window_type type, window_look loo
 BWindow::~BWindow()
 {
 	BApplication::RemoveWindow(this);
+	// The server thread may still be copying from the frame.
+	fCanvas->AwaitPresented();
 	// No event reaches the link once this returns.
 	kserver::WindowServer::Default().DestroyWindow(fServerWindow);
 	delete fTopView;
@@ -427,6 +429,7 @@ BWindow::_ApplyFrame(BRect frame)
 	float dy = frame.Height() - fFrame.Height();
 	fFrame = frame;
 	kserver::WindowServer& server = kserver::WindowServer::Default();
+	fCanvas->AwaitPresented();
 	fCanvas->frame.Resize(server.FrameBufferLength(frame.Width() + 1, true),
 		server.FrameBufferLength(frame.Height() + 1, false), kWhite);
 	fCanvas->painterView = nullptr;
@@ -445,6 +448,7 @@ BWindow::_Rescale()
 	if (scale == fCanvas->scale)
 		return;
 	fCanvas->scale = scale;
+	fCanvas->AwaitPresented();
 	fCanvas->frame.Resize(server.FrameBufferLength(fFrame.Width() + 1, true),
 		server.FrameBufferLength(fFrame.Height() + 1, false), kWhite);
 	fCanvas->painter = std::make_unique<kserver::Painter>(fCanvas->frame, scale);

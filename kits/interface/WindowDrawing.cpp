@@ -54,6 +54,7 @@ BWindow::_DrawUpdate()
 		return;
 	canvas.currentUpdate = canvas.updateRegion.Intersection(canvas.frame.Bounds());
 	canvas.updateRegion.MakeEmpty();
+	canvas.AwaitPresented();
 	fInUpdate = true;
 	canvas.painterView = nullptr;
 	fTopView->_Draw(canvas.currentUpdate);
@@ -81,7 +82,18 @@ BWindow::_Present() const
 	Canvas& canvas = *fCanvas;
 	kserver::WindowServer& server = kserver::WindowServer::Default();
 	if (!canvas.drawn.IsEmpty()) {
-		server.Present(fServerWindow, canvas.frame, canvas.drawn);
+		if (fInUpdate) {
+			// A view's drawing goes on right after: no handoff pending
+			// under it.
+			canvas.AwaitPresented();
+			server.Present(fServerWindow, canvas.frame, canvas.drawn);
+		} else {
+			// The window goes back to its events while the server thread
+			// takes the pixels; the next drawing sets the painter up anew,
+			// which waits for that first.
+			canvas.presented = server.PresentLater(fServerWindow, canvas.frame, canvas.drawn);
+			canvas.painterView = nullptr;
+		}
 		canvas.drawn.MakeEmpty();
 	}
 	auto* self = const_cast<BWindow*>(this);
@@ -143,6 +155,7 @@ kserver::Painter*
 BWindow::_PainterFor(BView* view)
 {
 	Canvas& canvas = *fCanvas;
+	canvas.AwaitPresented();
 	kserver::Painter* painter = canvas.painter.get();
 	if (canvas.painterView == view && canvas.painterViewSerial == view->fStateSerial
 		&& canvas.painterGeometrySerial == fGeometrySerial && canvas.painterInUpdate == fInUpdate)

@@ -112,6 +112,8 @@ public:
 
 private:
 	void _Span(uint32_t* row, int32_t y, int32_t from, int32_t to, const Pattern& pattern);
+	// Makes fBlend the table of the current colours, for Copy and Over.
+	void _PrepareBlend();
 	void _BlendGlyph(const GlyphPlacement& placement, const IntRect& clip);
 	// Fills the pixels of the shape with corner radii rx, ry (device) in
 	// box, less those of the same shape inset by inset pixels (0: none).
@@ -133,6 +135,11 @@ private:
 	uint32_t fBlendLow = 0;
 	uint32_t fBlendHigh = 0;
 	bool fBlendValid = false;
+	// The metrics of the font last drawn with, at its pixel size.
+	FontMetrics fMetrics;
+	int32_t fMetricsFont = -1;
+	float fMetricsSize = 0;
+	bool fMetricsValid = false;
 	DrawingMode fMode = DrawingMode::Copy;
 	float fPenSize = 1;
 	std::vector<GlyphPlacement> fPlacements;

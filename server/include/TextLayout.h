@@ -16,6 +16,13 @@ struct FontMetrics {
 	float leading = 0;
 };
 
+// The columns [begin, end) of a glyph row that hold all of its non-zero
+// coverage; begin == end for a row with none.
+struct GlyphSpan {
+	int32_t begin;
+	int32_t end;
+};
+
 struct Glyph {
 	// The coverage bitmap goes at pen + left, baseline - top.
 	int32_t left = 0;
@@ -23,8 +30,26 @@ struct Glyph {
 	int32_t width = 0;
 	int32_t height = 0;
 	std::unique_ptr<uint8_t[]> coverage;
+	// One a row once coverage is set (FindSpans): blending walks only
+	// them, an antialiased glyph's box being a third empty.
+	std::unique_ptr<GlyphSpan[]> spans;
 	// A colour glyph (emoji): premultiplied 0xAARRGGBB instead of coverage.
 	std::unique_ptr<uint32_t[]> color;
+
+	void FindSpans()
+	{
+		spans = std::make_unique<GlyphSpan[]>(size_t(height));
+		for (int32_t y = 0; y < height; y++) {
+			const uint8_t* row = coverage.get() + size_t(y) * width;
+			int32_t begin = 0;
+			int32_t end = width;
+			while (begin < end && row[begin] == 0)
+				begin++;
+			while (end > begin && row[end - 1] == 0)
+				end--;
+			spans[y] = GlyphSpan{begin, end};
+		}
+	}
 };
 
 struct GlyphPlacement {

@@ -6,10 +6,12 @@
 //
 // Thread contract: any thread may call any member. Calls that change a
 // window queue a request for the server thread and return at once;
-// Present copies the pixels before it returns, so the caller may draw on.
+// Present copies the pixels before it returns, so the caller may draw on;
+// PresentLater may leave that to the server thread.
 // After DestroyWindow returns, the window's client is never called again.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "DisplayEvent.h"
 #include "FrameBuffer.h"
 #include "Geometry.h"
+#include "PresentHandoff.h"
 #include "WindowClient.h"
 #include "WindowParams.h"
 
@@ -81,6 +84,11 @@ public:
 	// server thread has copied them; the caller must not be that thread.
 	virtual void Present(WindowId window, const FrameBuffer& frame,
 		const ClipRegion& dirty) = 0;
+	// As Present, without waiting for the server thread: the caller keeps
+	// frame alive and unchanged until the handoff's Wait returns (null: the
+	// pixels are taken already).
+	virtual std::shared_ptr<PresentHandoff> PresentLater(WindowId window,
+		const FrameBuffer& frame, const ClipRegion& dirty) = 0;
 	// The window's pixels inside rect (device pixels) moved by (dx, dy), as
 	// the caller has moved them in its own frame: the server moves its copy
 	// and the display's, in order with the presents before and after. The

@@ -67,6 +67,11 @@ X11Backend::Open(BackendEvents* events)
 		return B_NOT_SUPPORTED;
 	}
 	fGC = XCreateGC(fDisplay, fRoot, 0, nullptr);
+	// Scrolls of a window nothing covers: its whole source is on the
+	// screen, so the X server would only answer each copy with NoExpose.
+	XGCValues quiet = {};
+	quiet.graphics_exposures = False;
+	fQuietCopyGC = XCreateGC(fDisplay, fRoot, GCGraphicsExposures, &quiet);
 	fScreenFrame = IntRect{0, 0, DisplayWidth(fDisplay, fScreen),
 		DisplayHeight(fDisplay, fScreen)};
 
@@ -137,6 +142,8 @@ X11Backend::Close()
 			fHints->Close();
 		if (fGC != nullptr)
 			XFreeGC(fDisplay, fGC);
+		if (fQuietCopyGC != nullptr)
+			XFreeGC(fDisplay, fQuietCopyGC);
 		XCloseDisplay(fDisplay);
 	}
 	// After a lost connection Xlib's state is not to be touched again.
@@ -400,12 +407,16 @@ X11Backend::_HandleByServices(XEvent& event)
 void
 X11Backend::_HandleForWindow(XWin& win, XEvent& event)
 {
+	// Events come in the order the X server made them: no later one can
+	// be from before these copies were handled.
+	std::erase_if(win.copies,
+		[&event](const CopySent& copy) { return copy.serial <= event.xany.serial; });
 	switch (event.type) {
 		case Expose:
 		{
 			const XExposeEvent& expose = event.xexpose;
 			_OnExpose(win, IntRect{expose.x, expose.y, expose.x + expose.width,
-				expose.y + expose.height});
+				expose.y + expose.height}, expose.serial);
 			break;
 		}
 		case GraphicsExpose:
@@ -414,9 +425,16 @@ X11Backend::_HandleForWindow(XWin& win, XEvent& event)
 			// frame has those pixels.
 			const XGraphicsExposeEvent& expose = event.xgraphicsexpose;
 			_OnExpose(win, IntRect{expose.x, expose.y, expose.x + expose.width,
-				expose.y + expose.height});
+				expose.y + expose.height}, expose.serial);
 			break;
 		}
+		case VisibilityNotify:
+			_OnVisibility(win, event.xvisibility);
+			break;
+		case UnmapNotify:
+			// Mapped again, it is told its visibility anew.
+			win.unobscured = false;
+			break;
 		case ConfigureNotify:
 			_OnConfigure(win, event.xconfigure);
 			break;

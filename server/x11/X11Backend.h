@@ -97,12 +97,22 @@ private:
 		Atom netSupported;
 	};
 
+	struct CopySent {
+		unsigned long serial;
+		IntRect area;
+		int32_t dx;
+		int32_t dy;
+	};
+
 	struct XWin {
 		WindowId id = 0;
 		Window window = None;
 		WindowParams windowParams;
 		IntRect frame;	// content area, device pixels, on the root
 		bool mapped = false;
+		// Nothing covers any of it (VisibilityNotify): its scrolls need no
+		// GraphicsExpose.
+		bool unobscured = false;
 		bool grabbed = false;
 		// The request serial of the grab held: focus events from before it
 		// tell nothing of it.
@@ -116,6 +126,12 @@ private:
 		XImage* shmImage = nullptr;
 		bool shmBusy = false;
 		unsigned long shmLastPut = 0;
+		// Scrolls the X server may not have handled when an expose it
+		// sends now was made: they moved the lost pixels on. Forgotten once
+		// an event of a later serial is handled; copiesForgotten: the
+		// serial of the newest one dropped for want of room.
+		std::vector<CopySent> copies;
+		unsigned long copiesForgotten = 0;
 		unsigned int heldKey = 0;
 	};
 
@@ -138,7 +154,9 @@ private:
 	void _Handle(XEvent& event);
 	bool _HandleByServices(XEvent& event);
 	void _HandleForWindow(XWin& win, XEvent& event);
-	void _OnExpose(XWin& win, const IntRect& rect);
+	// serial: the event's, the last request the X server had handled.
+	void _OnExpose(XWin& win, const IntRect& rect, unsigned long serial);
+	void _OnVisibility(XWin& win, const XVisibilityEvent& visibility);
 	void _OnConfigure(XWin& win, const XConfigureEvent& configure);
 	void _OnClientMessage(XWin& win, const XClientMessageEvent& message);
 	void _OnButton(XWin& win, const XButtonEvent& button);
@@ -177,6 +195,7 @@ private:
 	Visual* fVisual = nullptr;
 	int fDepth = 0;
 	GC fGC = nullptr;
+	GC fQuietCopyGC = nullptr;	// no graphics exposures
 	Atoms fAtoms = {};
 	bool fShmAvailable = false;
 	bool fHasWindowManager = false;

@@ -1,12 +1,21 @@
 #include "X11Backend.h"
 
 #include <cstring>
+#include <utility>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <X11/Xutil.h>
 
 namespace kserver {
+
+namespace {
+
+// Scrolls remembered per window for the exposes of the time before them.
+constexpr size_t kCopiesKept = 32;
+
+}	// namespace
+
 
 bool
 X11Backend::_ProbeShm()
@@ -165,7 +174,13 @@ X11Backend::ScrollRect(WindowId id, const IntRect& rect, int32_t dx, int32_t dy)
 	// (off the screen, covered) comes back as GraphicsExpose, answered
 	// from the image.
 	if (win->mapped) {
-		XCopyArea(fDisplay, win->window, win->window, fGC, target.left - dx, target.top - dy,
+		if (win->copies.size() >= kCopiesKept) {
+			win->copiesForgotten = win->copies.front().serial;
+			win->copies.erase(win->copies.begin());
+		}
+		win->copies.push_back(CopySent{NextRequest(fDisplay), area, dx, dy});
+		XCopyArea(fDisplay, win->window, win->window, win->unobscured ? fQuietCopyGC : fGC,
+			target.left - dx, target.top - dy,
 			static_cast<unsigned>(target.Width()), static_cast<unsigned>(target.Height()),
 			target.left, target.top);
 	}
@@ -221,12 +236,43 @@ X11Backend::ReadBack(WindowId id, FrameBuffer* frame)
 
 
 void
-X11Backend::_OnExpose(XWin& win, const IntRect& rect)
+X11Backend::_OnVisibility(XWin& win, const XVisibilityEvent& visibility)
 {
-	if (win.shmImage != nullptr)
-		_PutShm(win, rect);
-	else
+	bool was = std::exchange(win.unobscured, visibility.state == VisibilityUnobscured);
+	// Copies sent before this news came had no GraphicsExpose for a source
+	// that may have been covered already: the kept frame mends them all.
+	if (was && !win.unobscured && win.mapped && win.shmImage != nullptr)
+		_PutShm(win, IntRect{0, 0, win.shmImage->width, win.shmImage->height});
+}
+
+
+void
+X11Backend::_OnExpose(XWin& win, const IntRect& rect, unsigned long serial)
+{
+	if (win.shmImage == nullptr) {
+		// Nothing was scrolled on the display: no copies to follow.
 		fEvents->RedrawNeeded(win.id, rect);
+		return;
+	}
+	IntRect bounds{0, 0, win.shmImage->width, win.shmImage->height};
+	if (serial < win.copiesForgotten) {
+		_PutShm(win, bounds);
+		return;
+	}
+	// Scrolls the X server handled after it lost these pixels carried the
+	// loss along (it copies what it shows, lost or not): those places are
+	// put again too.
+	ClipRegion lost(rect.Intersect(bounds));
+	for (const CopySent& copy : win.copies) {
+		if (copy.serial <= serial || !lost.Intersects(copy.area))
+			continue;
+		ClipRegion moved = lost.Intersection(copy.area);
+		moved.OffsetBy(copy.dx, copy.dy);
+		moved.IntersectWith(copy.area);
+		lost.Include(moved);
+	}
+	for (const IntRect& part : lost.Rects())
+		_PutShm(win, part);
 }
 
 }	// namespace kserver

@@ -19,7 +19,7 @@ X11Backend::CreateWindow(WindowId id, const WindowParams& windowParams, const In
 	attributes.bit_gravity = NorthWestGravity;
 	attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask
 		| ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask
-		| FocusChangeMask;
+		| FocusChangeMask | VisibilityChangeMask;
 	attributes.override_redirect = windowParams.kind == WindowKind::Popup ? True : False;
 	attributes.border_pixel = 0;
 	unsigned long mask = CWBackPixmap | CWBitGravity | CWEventMask | CWOverrideRedirect
@@ -157,6 +157,7 @@ X11Backend::Hide(WindowId id)
 	if (win == nullptr || fLost || !win->mapped)
 		return;
 	win->mapped = false;
+	win->unobscured = false;
 	bool held = win->grabbed;
 	_Ungrab(*win);
 	if (held)

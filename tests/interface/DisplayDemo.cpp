@@ -4,7 +4,7 @@
 //
 // Usage: kestrine_display_demo [--rows N] [--save FILE.png|FILE.ppm]
 //                              [--report-first-frame] [--popup]
-//                              [--scroll | --origin Y]
+//                              [--scroll [--scroll-on-line] | --origin Y]
 //   --save: write the window's own pixels once drawn, then quit.
 //   --report-first-frame: print "first-frame" once the first frame is
 //                         with the display.
@@ -13,6 +13,8 @@
 //   --scroll: after the first frame, scroll the rows down by 23 six times
 //            and back up by 11 (to 127), then print "scrolled" (with
 //            --report-first-frame) and save (with --save).
+//   --scroll-on-line: scroll only once a line has come on stdin (a test
+//            sets the stage first).
 //   --origin Y: start scrolled to Y, as a fresh draw of what --scroll
 //            ends at. Either leaves out the frame drawn around the bounds.
 // Clicks print "click X Y" (window coordinates) and select the row.
@@ -141,6 +143,7 @@ main(int argc, char** argv)
 	bool report = false;
 	bool popup = false;
 	bool scroll = false;
+	bool scrollOnLine = false;
 	float origin = -1;
 	for (int i = 1; i < argc; i++) {
 		if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
@@ -153,6 +156,8 @@ main(int argc, char** argv)
 			popup = true;
 		else if (std::strcmp(argv[i], "--scroll") == 0)
 			scroll = true;
+		else if (std::strcmp(argv[i], "--scroll-on-line") == 0)
+			scrollOnLine = true;
 		else if (std::strcmp(argv[i], "--origin") == 0 && i + 1 < argc)
 			origin = static_cast<float>(std::atof(argv[++i]));
 		else {
@@ -189,7 +194,7 @@ main(int argc, char** argv)
 		BMessenger windowMessenger(window);
 		BMessenger menuMessenger(menu);
 		watcher = std::thread([windowMessenger, menuMessenger, window, view, menu, report, save,
-				scroll] {
+				scroll, scrollOnLine] {
 			if (!windowMessenger.LockTarget())
 				return;
 			window->Sync();
@@ -204,6 +209,9 @@ main(int argc, char** argv)
 				std::fflush(stdout);
 			}
 			if (scroll) {
+				char go[16];
+				if (scrollOnLine && std::fgets(go, sizeof(go), stdin) == nullptr)
+					return;
 				for (int step = 0; step < 7; step++) {
 					if (!windowMessenger.LockTarget())
 						return;

@@ -149,6 +149,63 @@ TEST_F(X11EndToEndTest, AScrolledWindowShowsWhatAFreshDrawShows)
 }
 
 
+TEST_F(X11EndToEndTest, AScrolledWindowPartlyCoveredShowsWhatAFreshDrawShows)
+{
+	// Rows scrolled up out from under another window: the X server cannot
+	// copy what it does not show, so the program must draw it itself.
+	std::string fresh = TempPath("fresh-covered.ppm");
+	{
+		Subprocess render;
+		ASSERT_EQ(render.Start({DemoPath(), "--rows", "60", "--origin", "127", "--save", fresh},
+			{"KESTRINE_DISPLAY_BACKEND=headless"}), B_OK);
+		ASSERT_EQ(render.Wait(20000), 0);
+	}
+	Subprocess demo;
+	ASSERT_EQ(demo.Start({DemoPath(), "--rows", "60", "--scroll", "--scroll-on-line",
+		"--report-first-frame"}, {"DISPLAY=" + fX.Display(), "KESTRINE_DISPLAY_BACKEND=x11"},
+		true), B_OK);
+	std::string line;
+	ASSERT_TRUE(demo.ReadLine(&line));
+	EXPECT_EQ(line, "first-frame");
+	std::string window;
+	ASSERT_EQ(fX.Run("xdotool search --sync --classname kestrine | head -n 1", &window, 10), 0);
+	window = Trim(window);
+
+	// The lower half of the content (the window's content is at 40,50).
+	Display* display = XOpenDisplay(fX.Display().c_str());
+	ASSERT_NE(display, nullptr);
+	XSetWindowAttributes attributes = {};
+	attributes.override_redirect = True;
+	attributes.background_pixel = 0xff00ff;
+	Window cover = XCreateWindow(display, DefaultRootWindow(display), 40, 200, 400, 150, 0,
+		CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
+		&attributes);
+	XMapRaised(display, cover);
+	XSync(display, False);
+	ASSERT_TRUE(demo.WriteLine("go"));
+	ASSERT_TRUE(demo.ReadLine(&line));
+	EXPECT_EQ(line, "scrolled");
+	XDestroyWindow(display, cover);
+	XSync(display, False);
+
+	kserver::FrameBuffer expected;
+	ASSERT_EQ(ReadPpm(fresh, &expected), B_OK);
+	std::string shot = TempPath("scrolled-covered.ppm");
+	// The uncovered part is drawn when the program has had its Expose.
+	int64 different = -1;
+	for (int round = 0; round < 50 && different != 0; round++) {
+		kserver::FrameBuffer onScreen;
+		if (fX.Run("import -depth 8 -window " + window + " ppm:" + shot) == 0
+			&& ReadPpm(shot, &onScreen) == B_OK)
+			different = CountDifferentPixels(onScreen, expected);
+	}
+	EXPECT_EQ(different, 0);
+	XCloseDisplay(display);
+	unlink(shot.c_str());
+	unlink(fresh.c_str());
+}
+
+
 TEST_F(X11EndToEndTest, AnXdotoolClickReachesTheView)
 {
 	Subprocess demo;

@@ -1,8 +1,10 @@
 // The rasterizer and its helpers on in-memory frame buffers: regions,
 // device mapping at a scale, triangles, clipping, PNG round trips.
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include <ClipRegion.h>
@@ -115,6 +117,98 @@ TEST(PainterTest, NothingIsDrawnOutsideTheClip)
 	EXPECT_EQ(CountColor(frame, kWhite), 50 * 50 - 100 - 25);
 	EXPECT_EQ(frame.PixelAt(9, 10), kWhite);
 	EXPECT_EQ(frame.PixelAt(25, 25), kWhite);
+}
+
+
+// Text in each mode over a background that is the low colour in some
+// columns and not in others, through a clip of two rects that cut glyphs,
+// against each covered pixel's blend worked out from the glyphs' coverage:
+// the blend walks only each row's span of coverage and takes the low
+// colour's table where it can, which must change no pixel.
+TEST(PainterTest, GlyphsBlendAsTheirCoverageSaysInEveryMode)
+{
+	const Color high{20, 40, 200, 128};
+	const Color low{250, 240, 230, 255};
+	const uint32_t other = 0x336699;
+	auto lerp = [](uint32_t dest, uint32_t source, uint32_t a) {
+		uint32_t result = 0;
+		for (int shift = 0; shift <= 16; shift += 8) {
+			uint32_t d = (dest >> shift) & 0xff;
+			uint32_t s = (source >> shift) & 0xff;
+			result |= ((s * a + d * (255 - a) + 127) / 255) << shift;
+		}
+		return result;
+	};
+	FontEngine& engine = FontEngine::Default();
+	const int32_t font = engine.FindFont("sans-serif");
+	ASSERT_GE(font, 0);
+	const std::string text = "Wag fij|Qy";
+	ClipRegion clip(IntRect{3, 0, 31, 30});
+	clip.Include(IntRect{34, 6, 70, 25});
+
+	for (DrawingMode mode : {DrawingMode::Copy, DrawingMode::Over, DrawingMode::Erase,
+			DrawingMode::Invert, DrawingMode::Alpha}) {
+		SCOPED_TRACE(static_cast<int>(mode));
+		FrameBuffer frame(72, 30, low.Packed());
+		for (int32_t y = 0; y < frame.Height(); y++) {
+			for (int32_t x = 0; x < frame.Width(); x += 3)
+				frame.Row(y)[x] = other;
+		}
+		FrameBuffer expected(frame);
+		Painter painter(frame, 1);
+		painter.SetClip(clip);
+		painter.SetHighColor(high);
+		painter.SetLowColor(low);
+		painter.SetDrawingMode(mode);
+		painter.DrawString(text.data(), text.size(), UnitPoint{1, 20}, FontChoice{font, 15});
+
+		std::vector<GlyphPlacement> placements;
+		engine.Layout(font, 15, text.data(), text.size(), 1, 20, clip.Bounds().left,
+			clip.Bounds().right, placements);
+		ASSERT_GT(placements.size(), 5u);
+		for (const IntRect& rect : clip.Rects()) {
+			for (const GlyphPlacement& placement : placements) {
+				const Glyph& glyph = *placement.glyph;
+				for (int32_t y = std::max(rect.top, placement.y);
+						y < std::min(rect.bottom, placement.y + glyph.height); y++) {
+					for (int32_t x = std::max(rect.left, placement.x);
+							x < std::min(rect.right, placement.x + glyph.width); x++) {
+						uint32_t a = glyph.coverage[size_t(y - placement.y) * glyph.width
+							+ size_t(x - placement.x)];
+						if (a == 0)
+							continue;
+						uint32_t& pixel = expected.Row(y)[x];
+						switch (mode) {
+							case DrawingMode::Copy:
+								pixel = lerp(low.Packed(), high.Packed(), a);
+								break;
+							case DrawingMode::Over:
+								pixel = lerp(pixel, high.Packed(), a);
+								break;
+							case DrawingMode::Erase:
+								pixel = lerp(pixel, low.Packed(), a);
+								break;
+							case DrawingMode::Invert:
+								if (a > 127)
+									pixel = ~pixel & 0xffffff;
+								break;
+							default:
+								pixel = lerp(pixel, high.Packed(), a * high.alpha / 255);
+								break;
+						}
+					}
+				}
+			}
+		}
+		int32_t drawn = 0;
+		for (int32_t y = 0; y < frame.Height(); y++) {
+			for (int32_t x = 0; x < frame.Width(); x++) {
+				ASSERT_EQ(frame.PixelAt(x, y), expected.PixelAt(x, y)) << x << "," << y;
+				drawn += frame.PixelAt(x, y) != low.Packed() && frame.PixelAt(x, y) != other;
+			}
+		}
+		EXPECT_GT(drawn, 40);
+	}
 }
 
 

@@ -132,6 +132,51 @@ TEST_F(ServerThreadTest, PresentedPixelsReadBackAndComposeTheScreen)
 }
 
 
+TEST_F(ServerThreadTest, APresentHandoffLetsTheWindowOnOnlyOnceItsPixelsAreTakenOrNeverWillBe)
+{
+	// Taken on another thread while the window waits.
+	{
+		PresentHandoff handoff;
+		std::atomic<bool> copied{false};
+		std::thread server([&] { handoff.Take([&] { copied = true; }); });
+		handoff.Wait();
+		EXPECT_TRUE(copied.load());
+		EXPECT_TRUE(handoff.IsTaken());
+		server.join();
+		handoff.Take([] { ADD_FAILURE() << "taken twice"; });
+	}
+	// Never to be taken: the window goes on, and nothing copies later.
+	{
+		PresentHandoff handoff;
+		handoff.Drop();
+		handoff.Wait();
+		handoff.Take([] { ADD_FAILURE() << "copied after the drop"; });
+	}
+	// The window gave up waiting: a late request leaves its frame alone.
+	{
+		PresentHandoff handoff;
+		handoff.Wait(std::chrono::milliseconds(1));
+		EXPECT_FALSE(handoff.IsTaken());
+		handoff.Take([] { ADD_FAILURE() << "copied after the window gave up"; });
+		EXPECT_TRUE(handoff.IsTaken());
+	}
+	// Headless keeps its own copy: taken before PresentLater returns.
+	RecordingClient client;
+	WindowParams windowParams;
+	windowParams.frame = UnitRect{0, 0, 9, 9};
+	WindowId window = Server().CreateWindow(windowParams, &client);
+	FrameBuffer frame(10, 10, 0x123456);
+	std::shared_ptr<PresentHandoff> handoff = Server().PresentLater(window, frame,
+		ClipRegion(frame.Bounds()));
+	EXPECT_TRUE(handoff == nullptr || handoff->IsTaken());
+	frame.Fill(frame.Bounds(), 0);
+	FrameBuffer back;
+	ASSERT_EQ(Server().ReadPixels(window, &back), B_OK);
+	EXPECT_EQ(back.PixelAt(3, 3), 0x123456u);
+	Server().DestroyWindow(window);
+}
+
+
 TEST_F(ServerThreadTest, ServicesRunOnTheServerThreadAndMeetTheirDeadlines)
 {
 	std::atomic<bool> onServer{false};

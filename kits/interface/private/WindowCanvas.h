@@ -23,6 +23,17 @@ struct BWindow::Canvas {
 	kserver::ClipRegion currentUpdate;
 	// Drawn, not yet given to the display server.
 	kserver::ClipRegion drawn;
+	// The last present, which the server thread may still be copying from
+	// frame: nothing changes frame before AwaitPresented.
+	std::shared_ptr<kserver::PresentHandoff> presented;
+
+	void AwaitPresented()
+	{
+		if (presented) {
+			presented->Wait();
+			presented.reset();
+		}
+	}
 
 	// Which view the painter is set up for, and as of when.
 	const BView* painterView = nullptr;
