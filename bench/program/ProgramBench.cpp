@@ -9,6 +9,9 @@
 //   seen through RECORD), beside exec of xft_reference_rows drawing N rows
 //   until the server has handled its rows (the round trip after them).
 //   Also both peak resident sizes (the processes end right after).
+// - BM_InstructionsPerAttribute: the same start under callgrind at 10 and
+//   at 2,978 attributes; what one more attribute costs up to the first
+//   frame, in instructions.
 // - BM_WheelScroll: 150 wheel steps down, one every 10 ms, on the window
 //   of the largest node, CPU of the program plus the X server, beside the
 //   reference scrolling the same rows by the same amount.
@@ -323,13 +326,13 @@ struct Session {
 
 	// Starts argv and waits for its first frame by rule; seconds from exec.
 	double StartAndWait(const std::vector<std::string>& argv, FrameRecorder::Rule rule,
-		Child* child)
+		Child* child, std::chrono::milliseconds limit = 20000ms)
 	{
 		recorder->Arm(rule);
 		auto start = Clock::now();
 		*child = Spawn(argv, xvfb.Display(), runtime);
 		Clock::time_point frame;
-		if (!recorder->WaitForFrame(20000ms, &frame))
+		if (!recorder->WaitForFrame(limit, &frame))
 			return -1;
 		return Seconds(start, frame);
 	}
@@ -459,6 +462,96 @@ BM_FirstFrame(benchmark::State& state)
 	state.counters["kestrine_peak_kb"] = pa;
 	state.counters["xft_reference_peak_kb"] = pb;
 	state.counters["memory_ratio"] = pb > 0 ? pa / pb : 0;
+}
+
+
+// The program on PATH, or empty.
+std::string
+OnPath(const std::string& name)
+{
+	const char* path = std::getenv("PATH");
+	std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+	for (size_t from = 0; from <= dirs.size();) {
+		size_t to = dirs.find(':', from);
+		if (to == std::string::npos)
+			to = dirs.size();
+		std::string candidate = dirs.substr(from, to - from) + "/" + name;
+		if (to > from && access(candidate.c_str(), X_OK) == 0)
+			return candidate;
+		from = to + 1;
+	}
+	return std::string();
+}
+
+
+// The instructions of the program on a node of rows attributes from its
+// exec to its first frame, or -1. Callgrind writes its counts so far when
+// the program enters XShmPutImage (or XPutImage without shared memory),
+// the call that puts that frame, and starts counting anew: the first part
+// is exactly the way to the first frame, whatever follows. The process is
+// then ended by a signal, and its teardown is never counted.
+double
+InstructionsToFirstFrame(Session& session, const std::string& valgrind, int rows)
+{
+	NodeFile node(rows);
+	if (!node.IsValid())
+		return -1;
+	std::string out = session.runtime + "/callgrind-" + std::to_string(rows) + ".out";
+	std::vector<std::string> argv = {valgrind, "--tool=callgrind",
+		"--callgrind-out-file=" + out, "--dump-before=XShmPutImage",
+		"--dump-before=XPutImage", session.Kestrine(), node.Path()};
+	Child child;
+	double started = session.StartAndWait(argv, FrameRecorder::Rule::FirstImage, &child,
+		180000ms);
+	child.Reap();
+	double total = -1;
+	std::ifstream file(out + ".1");
+	std::string line;
+	while (started >= 0 && std::getline(file, line)) {
+		if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0)
+			total = std::strtod(line.c_str() + line.find(':') + 1, nullptr);
+	}
+	// The later parts go with the session's runtime directory.
+	std::remove((out + ".1").c_str());
+	return total;
+}
+
+
+void
+BM_InstructionsPerAttribute(benchmark::State& state)
+{
+	const std::string valgrind = OnPath("valgrind");
+	if (valgrind.empty()) {
+		state.SkipWithError("valgrind is not installed");
+		return;
+	}
+	Session session;
+	std::string why;
+	if (!session.Start(&why)) {
+		state.SkipWithError(why.c_str());
+		return;
+	}
+	const int few = 10;
+	// Warm the font caches: a first start may build them.
+	{
+		NodeFile node(few);
+		Child child;
+		session.StartAndWait({session.Kestrine(), node.Path()},
+			FrameRecorder::Rule::FirstImage, &child);
+		child.Reap();
+	}
+	double small = -1, large = -1;
+	for (auto _ : state) {
+		small = InstructionsToFirstFrame(session, valgrind, few);
+		large = InstructionsToFirstFrame(session, valgrind, kMostAttributes);
+		if (small <= 0 || large <= 0) {
+			state.SkipWithError("callgrind gave no count up to the first frame");
+			return;
+		}
+	}
+	state.counters["instructions_10"] = small;
+	state.counters["instructions_2978"] = large;
+	state.counters["instructions_per_attribute"] = (large - small) / (kMostAttributes - few);
 }
 
 
@@ -665,6 +758,7 @@ BM_Paste(benchmark::State& state)
 
 BENCHMARK(BM_FirstFrame)->Arg(10)->Arg(1000)->Arg(kMostAttributes)->UseManualTime()
 	->Iterations(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InstructionsPerAttribute)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WheelScroll)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paste)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -23,10 +23,12 @@ BMessageQueue::AddMessage(std::unique_ptr<BMessage> message, int32 token,
 			fEntries.push_front(std::move(entry));
 		else
 			fEntries.push_back(std::move(entry));
-		// Under the mutex: once it is released, the looper may take the
-		// message, quit and destroy this queue.
-		fChanged.notify_one();
 	}
+	// After the unlock, so that the woken looper does not block at once on
+	// the mutex still held here. The looper may take the message, quit and
+	// be deleted meanwhile: every poster holds the queue's port, which
+	// keeps the queue alive until this returns.
+	fChanged.notify_one();
 	return B_OK;
 }
 
@@ -55,8 +57,9 @@ BMessageQueue::Wake()
 	{
 		std::lock_guard<std::mutex> guard(fMutex);
 		fWakePending = true;
-		fChanged.notify_one();
 	}
+	// After the unlock, as in AddMessage.
+	fChanged.notify_one();
 }
 
 

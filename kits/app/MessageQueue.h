@@ -29,6 +29,8 @@ public:
 	BMessageQueue& operator=(const BMessageQueue&) = delete;
 
 	// token names the handler the message is for (kept for the looper).
+	// The caller keeps the queue alive until AddMessage and Wake return,
+	// also when the message lets its looper quit.
 	status_t AddMessage(std::unique_ptr<BMessage> message, int32 token,
 		Position position = Position::Back);
 

@@ -60,13 +60,19 @@ BListView::AddItem(BListItem* item, int32 atIndex)
 	if (item == nullptr || atIndex < 0 || atIndex > CountItems())
 		return false;
 	item->Deselect();
-	BFont font;
-	GetFont(&font);
-	item->Update(this, &font);
+	// One font object for every row: assigning keeps its storage.
+	GetFont(&fItemFont);
+	item->Update(this, &fItemFont);
 
-	fItems.insert(fItems.begin() + atIndex, item);
-	fTops.insert(fTops.begin() + atIndex, 0);
-	fWidths.insert(fWidths.begin() + atIndex, item->Width());
+	if (atIndex == CountItems()) {
+		fItems.push_back(item);
+		fTops.push_back(0);
+		fWidths.push_back(item->Width());
+	} else {
+		fItems.insert(fItems.begin() + atIndex, item);
+		fTops.insert(fTops.begin() + atIndex, 0);
+		fWidths.insert(fWidths.begin() + atIndex, item->Width());
+	}
 	fTopsValid = std::min(fTopsValid, atIndex);
 	fTotalHeight += item->Height();
 	_WidthAdded(item->Width());

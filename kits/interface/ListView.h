@@ -175,4 +175,6 @@ private:
 
 	std::unique_ptr<BMessage> fSelectionMessage;
 	BScrollView* fScrollView = nullptr;
+	// The font rows are sized with as they are added.
+	BFont fItemFont;
 };

@@ -128,6 +128,7 @@ BNode::Unset()
 	fNamesSize = 0;
 	fNamesPos = 0;
 	fListStatus = B_NO_INIT;
+	fListedXattr = nullptr;
 	fValueCached = false;
 }
 
@@ -176,6 +177,11 @@ BNode::GetNextAttrName(char* buffer)
 	// _ListAttrs ends the list with a NUL of its own.
 	const char* raw = fNames.get() + fNamesPos;
 	fNamesPos += strlen(raw) + 1;
+	// fName is about to change: a value cached under it keeps its name.
+	if (fValueCached && fValueListed) {
+		fValueName = fName;
+		fValueListed = false;
+	}
 	fListedKind = XattrMapping::AttributeForXattr(raw, &fName);
 	fListedXattr = raw;
 	if (fName.size() >= B_ATTR_NAME_LENGTH)
@@ -202,12 +208,14 @@ BNode::_XattrFor(const char* name) const
 {
 	// The name just listed came from its xattr; the mapping is one to one,
 	// so that xattr is the one the name means, without mapping it back.
-	if (!fListedXattr.empty() && fName == name) {
-		fXattrName = fListedXattr;
+	if (fListedXattr != nullptr && strcmp(fName.c_str(), name) == 0) {
+		fXattr = fListedXattr;
 		fValueKind = fListedKind;
 		return B_OK;
 	}
-	return XattrMapping::XattrForAttribute(name, &fXattrName, &fValueKind);
+	status_t status = XattrMapping::XattrForAttribute(name, &fXattrName, &fValueKind);
+	fXattr = fXattrName.c_str();
+	return status;
 }
 
 
@@ -229,7 +237,10 @@ BNode::GetAttrInfo(const char* name, attr_info* info) const
 		return status;
 	info->type = type;
 	info->size = static_cast<off_t>(dataSize);
-	fValueName = name;
+	// The name just listed is in fName already.
+	fValueListed = fXattr == fListedXattr;
+	if (!fValueListed)
+		fValueName = name;
 	fValueCached = true;
 	return B_OK;
 }
@@ -239,7 +250,8 @@ ssize_t
 BNode::ReadAttr(const char* name, type_code, off_t offset, void* buffer,
 	size_t length) const
 {
-	const bool cached = fValueCached && name != nullptr && fValueName == name;
+	const bool cached = fValueCached && name != nullptr
+		&& strcmp((fValueListed ? fName : fValueName).c_str(), name) == 0;
 	fValueCached = false;
 	if (name == nullptr || (buffer == nullptr && length > 0) || offset < 0)
 		return B_BAD_VALUE;
@@ -290,7 +302,7 @@ BNode::WriteAttr(const char* name, type_code type, off_t offset, const void* buf
 
 	std::string data;
 	if (offset > 0) {
-		status = _Fetch(xattrName);
+		status = _Fetch(xattrName.c_str());
 		if (status == B_OK) {
 			type_code oldType;
 			const uint8* oldData;
@@ -377,6 +389,8 @@ BNode::_Adopt(int pathFd)
 status_t
 BNode::_ListAttrs()
 {
+	// The names are written over.
+	fListedXattr = nullptr;
 	fNamesSize = 0;
 	fNamesPos = 0;
 	if (fNames == nullptr)
@@ -397,7 +411,7 @@ BNode::_FetchValue(const char* name) const
 {
 	status_t status = _XattrFor(name);
 	if (status == B_OK)
-		status = _Fetch(fXattrName);
+		status = _Fetch(fXattr);
 	return status;
 }
 
@@ -410,12 +424,12 @@ BNode::_DecodeValue(type_code* type, const uint8** data, size_t* size) const
 
 
 status_t
-BNode::_Fetch(const std::string& xattrName) const
+BNode::_Fetch(const char* xattrName) const
 {
 	if (fValue == nullptr)
 		fValue.reset(new uint8[kMaxValueSize]);
-	ssize_t size = get_in_steps([this, &xattrName](char* buffer, size_t size) {
-		return _Get(xattrName.c_str(), buffer, size);
+	ssize_t size = get_in_steps([this, xattrName](char* buffer, size_t size) {
+		return _Get(xattrName, buffer, size);
 	}, reinterpret_cast<char*>(fValue.get()), kMaxValueSize);
 	if (size < 0) {
 		fValueSize = 0;

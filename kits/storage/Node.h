@@ -75,12 +75,13 @@ protected:
 private:
 	status_t _Adopt(int pathFd);
 	status_t _ListAttrs();
-	status_t _Fetch(const std::string& xattrName) const;
+	status_t _Fetch(const char* xattrName) const;
 	// Fetches the value of name (the kit's name) into fValue.
 	status_t _FetchValue(const char* name) const;
 	// The type and data of the value fetched last.
 	status_t _DecodeValue(type_code* type, const uint8** data, size_t* size) const;
-	// Sets fXattrName and fValueKind to what name means.
+	// Sets fXattr (and, when it maps name, fXattrName) and fValueKind to
+	// what name means.
 	status_t _XattrFor(const char* name) const;
 	ssize_t _Get(const char* xattrName, void* buffer, size_t size) const;
 	ssize_t _List(char* buffer, size_t size) const;
@@ -99,8 +100,9 @@ private:
 	status_t fListStatus = B_NO_INIT;	// B_NO_INIT: not listed this pass
 
 	std::string fName;				// scratch for GetNextAttrName
-	// The xattr of the name GetNextAttrName gave last, and its kind.
-	std::string fListedXattr;
+	// The xattr of the name GetNextAttrName gave last (in fNames; null
+	// once a listing begins), and its kind.
+	const char* fListedXattr = nullptr;
 	XattrMapping::Kind fListedKind = XattrMapping::Kind::Typed;
 
 	// The last value fetched, with the name it was fetched for.
@@ -108,6 +110,10 @@ private:
 	mutable size_t fValueSize = 0;
 	mutable std::string fValueName;
 	mutable std::string fXattrName;
+	mutable const char* fXattr = nullptr;
 	mutable XattrMapping::Kind fValueKind = XattrMapping::Kind::Typed;
 	mutable bool fValueCached = false;
+	// The value is of the name GetNextAttrName gave last (fName), not of
+	// fValueName.
+	mutable bool fValueListed = false;
 };

@@ -1,5 +1,6 @@
 #include <XattrMapping.h>
 
+#include <array>
 #include <cstring>
 
 #include <TypeConstants.h>
@@ -105,19 +106,37 @@ XattrMapping::EncodeTypedValue(type_code type, const void* data, size_t size)
 }
 
 
+namespace {
+
+// What a byte is to a namespace's name: one of its inner characters, the
+// dot that ends it, or neither.
+enum NamespaceByte : uint8 { kNotInNamespace, kInNamespace, kEndsNamespace };
+
+constexpr std::array<uint8, 256> kNamespaceBytes = [] {
+	std::array<uint8, 256> bytes{};
+	for (int c = 'a'; c <= 'z'; c++)
+		bytes[c] = kInNamespace;
+	for (int c = '0'; c <= '9'; c++)
+		bytes[c] = kInNamespace;
+	bytes['_'] = kInNamespace;
+	bytes['-'] = kInNamespace;
+	bytes['.'] = kEndsNamespace;
+	return bytes;
+}();
+
+}	// namespace
+
+
 bool
 XattrMapping::BeginsWithNamespace(const char* name)
 {
 	if (!(name[0] >= 'a' && name[0] <= 'z'))
 		return false;
-	for (const char* c = name + 1; *c != '\0'; c++) {
-		if (*c == '.')
-			return true;
-		if (!((*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') || *c == '_'
-				|| *c == '-'))
-			return false;
+	for (const char* c = name + 1;; c++) {
+		uint8 kind = kNamespaceBytes[static_cast<uint8>(*c)];
+		if (kind != kInNamespace)
+			return kind == kEndsNamespace;
 	}
-	return false;
 }
 
 
@@ -148,8 +167,9 @@ XattrMapping::Escape(const char* name)
 bool
 XattrMapping::Unescape(const char* text, std::string* name)
 {
-	if (strpbrk(text, "%/") == nullptr) {
-		name->assign(text);
+	const size_t plain = strcspn(text, "%/");
+	if (text[plain] == '\0') {
+		name->assign(text, plain);
 		return true;
 	}
 	std::string result;

@@ -1,6 +1,7 @@
 #include "Attribute.h"
 
 #include <cstring>
+#include <utility>
 
 #include <Message.h>
 
@@ -43,10 +44,10 @@ Attribute::Attribute(const BMessage* message)
 }
 
 
-Attribute::Attribute(const BString& name, uint32 type, uint32 size,
+Attribute::Attribute(BString name, uint32 type, uint32 size,
 	const uint8* data, AttribReadError readStatus)
 	:
-	name(name),
+	name(std::move(name)),
 	type(type),
 	readStatus(readStatus)
 {
@@ -54,10 +55,10 @@ Attribute::Attribute(const BString& name, uint32 type, uint32 size,
 }
 
 
-Attribute::Attribute(const BString& name, uint32 type, std::unique_ptr<uint8[]> owned,
+Attribute::Attribute(BString name, uint32 type, std::unique_ptr<uint8[]> owned,
 	uint32 size, AttribReadError readStatus)
 	:
-	name(name),
+	name(std::move(name)),
 	type(type),
 	readStatus(readStatus)
 {
@@ -76,7 +77,16 @@ Attribute::Attribute(const Attribute& other)
 
 Attribute::~Attribute()
 {
-	delete[] data;
+	_Release();
+}
+
+
+void
+Attribute::_Release()
+{
+	if (data != fInline)
+		delete[] data;
+	data = nullptr;
 }
 
 
@@ -113,16 +123,25 @@ Attribute::CopyData(const uint8* newData, uint32 newSize)
 	if (newData == data)
 		return;
 
+	if (newData == nullptr || newSize == 0) {
+		_Release();
+		size = 0;
+		return;
+	}
+	if (newSize <= kInlineSize) {
+		// Bytes from this record's own storage may overlap where they go;
+		// a former array goes only once they are copied out of it.
+		memmove(fInline, newData, newSize);
+		_Release();
+		data = fInline;
+		size = newSize;
+		return;
+	}
 	// The copy is made before the old array goes, so that bytes taken from
 	// inside this record's own array stay valid while they are copied.
-	uint8* copy = nullptr;
-	if (newData != nullptr && newSize > 0) {
-		copy = new uint8[newSize];
-		memcpy(copy, newData, newSize);
-	} else
-		newSize = 0;
-
-	delete[] data;
+	auto* copy = new uint8[newSize];
+	memcpy(copy, newData, newSize);
+	_Release();
 	data = copy;
 	size = newSize;
 }

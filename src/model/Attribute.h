@@ -4,8 +4,11 @@
 // layers read its fields directly, and nothing outside this class changes a
 // record once it is built.
 //
-// Invariant: data is null exactly when size is 0. The data array is owned by
-// the record alone (new[] of exactly size bytes) and never shared.
+// Invariant: data is null exactly when size is 0. The data bytes are owned by
+// the record alone and never shared: up to kInlineSize bytes (unless the
+// record adopted an array) in the record itself, else an array new[] of
+// exactly size bytes. A record is never copied bytewise: data may point
+// into it.
 
 #include <memory>
 
@@ -25,12 +28,12 @@ public:
 	explicit Attribute(const BMessage* message);
 	// Copies size bytes at data; the caller keeps its buffer. A null data or
 	// a size of 0 gives a record without data and with size 0.
-	Attribute(const BString& name, uint32 type, uint32 size, const uint8* data,
+	Attribute(BString name, uint32 type, uint32 size, const uint8* data,
 		AttribReadError readStatus);
 	// Takes data, new[] of exactly size bytes, instead of copying it (a
 	// node's read goes straight into its record); a null data or a size of
 	// 0 gives a record without data.
-	Attribute(const BString& name, uint32 type, std::unique_ptr<uint8[]> data, uint32 size,
+	Attribute(BString name, uint32 type, std::unique_ptr<uint8[]> data, uint32 size,
 		AttribReadError readStatus);
 	Attribute(const Attribute& other);
 	~Attribute();
@@ -48,6 +51,10 @@ public:
 
 	bool HasData() const { return data != nullptr; }
 
+	// Copies of data this small are held inside the record: most values
+	// are, and a list holds two records of each.
+	static constexpr uint32 kInlineSize = 32;
+
 	BString name;
 	uint32 type = 0;
 	uint32 size = 0;
@@ -57,4 +64,9 @@ public:
 	// when the system gave none): the inspector says why, while the row's
 	// status and texts stay those of readStatus. Never travels in a message.
 	status_t readFailure = B_OK;
+
+private:
+	void _Release();
+
+	alignas(8) uint8 fInline[kInlineSize];
 };

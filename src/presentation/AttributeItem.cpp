@@ -46,30 +46,65 @@ void
 AttributeItem::Initialize(const Attribute* attribute, AttributeError error,
 	DataEndian newEndian, DataView newDataView, TypeView newTypeView)
 {
-	// The copy is made before the old record goes: attribute may be it.
+	// Assigning a record to itself leaves it as it is: attribute may be it.
 	if (attribute != nullptr)
-		record = std::make_unique<Attribute>(*attribute);
+		record = *attribute;
 	else
-		record = std::make_unique<Attribute>(BString(), 0, 0, nullptr, ReadNoError);
+		record = Attribute(BString(), 0, 0, nullptr, ReadNoError);
 
-	status = static_cast<AttributeError>(record->readStatus);
+	status = static_cast<AttributeError>(record.readStatus);
 
 	dataView = newDataView <= DataViewCString ? newDataView : DataViewDefault;
 	typeView = newTypeView <= TypeViewString ? newTypeView : TypeViewDefault;
 	endian = newEndian <= BigEndian ? newEndian : LittleEndian;
 
-	typeText = GetTypeString(record->type, typeView);
+	typeText = GetTypeString(record.type, typeView);
 
 	if (error == AttrNoError || error == AttrTypeNotHandled || error == AttrUnknownType) {
-		if (!IsTypeKnown(record->type))
+		if (!IsTypeKnown(record.type))
 			status = AttrUnknownType;
-		else if (!IsTypeHandled(record->type))
+		else if (!IsTypeHandled(record.type))
 			status = AttrTypeNotHandled;
 	}
 
-	dataText = GetDataString();
+	_SetDataText();
 	initialized = true;
 	_MeasureWidth();
+}
+
+
+void
+AttributeItem::_SetDataText()
+{
+	conversion = _ConversionOf(record, dataView, status);
+	if (conversion.kind == Conversion::None) {
+		dataText = GetDataString();
+		dataBuilt = true;
+	} else {
+		// The text of another view goes, and its memory with it.
+		if (!dataText.IsEmpty())
+			dataText = BString();
+		dataBuilt = false;
+	}
+}
+
+
+void
+AttributeItem::_BuildDataText() const
+{
+	// The conversion leaves the status as it is (_ConversionOf).
+	AttributeError unchanged = status;
+	dataText = GetDataString(record, dataView, unchanged);
+	dataBuilt = true;
+}
+
+
+const BString&
+AttributeItem::DataText() const
+{
+	if (!dataBuilt)
+		_BuildDataText();
+	return dataText;
 }
 
 
@@ -81,7 +116,7 @@ AttributeItem::SetDataViewStyle(DataView style)
 	if (style > DataViewCString)
 		return false;
 	dataView = style;
-	dataText = GetDataString();
+	_SetDataText();
 	_MeasureWidth();
 	return true;
 }
@@ -95,7 +130,7 @@ AttributeItem::SetTypeViewStyle(TypeView style)
 	if (style > TypeViewString)
 		return false;
 	typeView = style;
-	typeText = GetTypeString(record->type, typeView);
+	typeText = GetTypeString(record.type, typeView);
 	_MeasureWidth();
 	return true;
 }
@@ -134,18 +169,19 @@ AttributeItem::DrawItem(BView* owner, BRect frame, bool)
 
 	// Columns are placed from the view's own x = 0, not from the frame.
 	owner->MovePenTo(kNameLeft, baseline);
-	owner->DrawString(record->name.String(), record->name.Length());
+	owner->DrawString(record.name.String(), record.name.Length());
 	owner->MovePenTo(kTypeLeft, baseline);
 	owner->DrawString(typeText.String(), typeText.Length());
 
 	char sizeText[kSizeTextLength];
-	int32 sizeLength = FormatSize(*record, sizeText);
+	int32 sizeLength = FormatSize(record, sizeText);
 	owner->MovePenTo(kSizeLeft, baseline);
 	owner->DrawString(sizeText, sizeLength);
 
 	owner->MovePenTo(kDataLeft, baseline);
 	owner->SetHighColor(status != AttrNoError ? ErrTextColor : textColor);
-	owner->DrawString(dataText.String(), dataText.Length());
+	const BString& data = DataText();
+	owner->DrawString(data.String(), data.Length());
 }
 
 
@@ -153,7 +189,7 @@ BString
 AttributeItem::SizeText() const
 {
 	char text[kSizeTextLength];
-	return BString(text, FormatSize(*record, text));
+	return BString(text, FormatSize(record, text));
 }
 
 
@@ -161,15 +197,17 @@ void
 AttributeItem::Update(BView* owner, const BFont* font)
 {
 	BListItem::Update(owner, font);
-	BFont owners;
-	if (font == nullptr && owner != nullptr) {
-		owner->GetFont(&owners);
-		font = &owners;
-	}
 	// Rows of one list share a font: the table is looked up only when it
 	// changes.
-	if (font != nullptr && (widths == nullptr || !widths->IsFor(*font)))
-		widths = TextWidth::For(*font);
+	if (font != nullptr) {
+		if (widths == nullptr || !widths->IsFor(*font))
+			widths = TextWidth::For(*font);
+	} else if (owner != nullptr) {
+		BFont owners;
+		owner->GetFont(&owners);
+		if (widths == nullptr || !widths->IsFor(owners))
+			widths = TextWidth::For(owners);
+	}
 	_MeasureWidth();
 }
 
@@ -180,12 +218,22 @@ AttributeItem::_MeasureWidth()
 	// A row that has not joined a list keeps the width it was given.
 	if (widths == nullptr)
 		return;
+	float data = 0;
+	if (dataBuilt || !_ConversionWidth(conversion, record.data, *widths, &data))
+		data = widths->Of(DataText().String(), DataText().Length());
+	float width = kDataLeft + data;
+	width = std::max(width, kNameLeft + widths->Of(record.name.String(), record.name.Length()));
+	// The type and size texts are measured only when they could reach past
+	// the others: they are printable ASCII (a catalogue name, hex digits, a
+	// count), unless the type is shown as its four bytes or is unknown.
+	const bool asciiType = typeView == TypeViewHex
+		|| (typeView == TypeViewDefault && IsTypeKnown(record.type));
+	if (!asciiType || kTypeLeft + widths->MostFor(typeText.Length()) > width)
+		width = std::max(width, kTypeLeft + widths->Of(typeText.String(), typeText.Length()));
 	char sizeText[kSizeTextLength];
-	int32 sizeLength = FormatSize(*record, sizeText);
-	float width = kNameLeft + widths->Of(record->name.String(), record->name.Length());
-	width = std::max(width, kTypeLeft + widths->Of(typeText.String(), typeText.Length()));
-	width = std::max(width, kSizeLeft + widths->Of(sizeText, sizeLength));
-	width = std::max(width, kDataLeft + widths->Of(dataText.String(), dataText.Length()));
+	int32 sizeLength = FormatSize(record, sizeText);
+	if (kSizeLeft + widths->MostFor(sizeLength) > width)
+		width = std::max(width, kSizeLeft + widths->Of(sizeText, sizeLength));
 	SetWidth(std::ceil(width));
 }
 
@@ -193,5 +241,5 @@ AttributeItem::_MeasureWidth()
 BString
 AttributeItem::GetDataString()
 {
-	return GetDataString(*record, dataView, status);
+	return GetDataString(record, dataView, status);
 }

@@ -5,10 +5,13 @@
 // It also carries, as class-level operations, the type catalogue and the
 // data conversions.
 //
+// A data text that is a conversion of the bytes (hex, string, C string) is
+// built when it is first asked for or drawn, not with the row: a list of
+// thousands of rows shows a few dozen. Its width is summed from the bytes
+// without it, and its status cannot change when it is built.
+//
 // A row is created, changed and drawn only while its window is locked; it
 // has no locking of its own. The window owns its rows and deletes them.
-
-#include <memory>
 
 #include <GraphicsDefs.h>
 #include <ListItem.h>
@@ -56,13 +59,13 @@ public:
 	bool SetTypeViewStyle(TypeView style);
 	bool SetEndian(DataEndian endian);
 
-	const Attribute* Record() const { return record.get(); }
+	const Attribute* Record() const { return &record; }
 	AttributeError Status() const { return status; }
 	DataView DataViewStyle() const { return dataView; }
 	TypeView TypeViewStyle() const { return typeView; }
 	DataEndian Endian() const { return endian; }
 	const BString& TypeText() const { return typeText; }
-	const BString& DataText() const { return dataText; }
+	const BString& DataText() const;
 	// The size column: the byte count, or "-" for a record without data.
 	BString SizeText() const;
 
@@ -94,17 +97,43 @@ public:
 	static void ConvCString(const uint8* data, BString& out, uint32 length);
 
 private:
+	// How a data text that converts bytes is made: which conversion, of how
+	// many bytes, and whether " <more>" follows.
+	struct Conversion {
+		enum Kind { None, Hex, String, CString };
+		Kind kind = None;
+		uint32 length = 0;
+		bool more = false;
+	};
+	// The conversion GetDataString makes of record in view with status, or
+	// None when its text is anything else (or when making it could change
+	// the status).
+	static Conversion _ConversionOf(const Attribute& record, DataView view,
+		AttributeError status);
+	// The width in table of the text conversion makes of data; false when a
+	// character of it is one the table does not hold.
+	static bool _ConversionWidth(const Conversion& conversion, const uint8* data,
+		const TextWidth& table, float* width);
+
+	// The data text of the current view, now or when it is first needed.
+	void _SetDataText();
+	void _BuildDataText() const;
 	void _MeasureWidth();
 
-	std::unique_ptr<Attribute> record;
+	// In this order the members pack into the fewest bytes; a list holds
+	// thousands of rows.
+	bool initialized = false;
+	Attribute record{BString(), 0, 0, nullptr, ReadNoError};
+	BString typeText;
+	// Valid when dataBuilt; else conversion says how to build it.
+	mutable BString dataText;
+	// The widths in the font the row was last sized with, once it joined a
+	// list (the tables live as long as the process).
+	const TextWidth* widths = nullptr;
 	DataEndian endian = LittleEndian;
 	DataView dataView = DataViewDefault;
 	TypeView typeView = TypeViewDefault;
-	BString typeText;
-	BString dataText;
 	AttributeError status = AttrNoError;
-	bool initialized = false;
-	// The widths in the font the row was last sized with, once it joined a
-	// list.
-	std::shared_ptr<const TextWidth> widths;
+	Conversion conversion;
+	mutable bool dataBuilt = false;
 };

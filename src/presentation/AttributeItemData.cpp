@@ -10,9 +10,13 @@
 
 #include <TypeConstants.h>
 
+#include "TextWidth.h"
+
 namespace {
 
 const char kHexDigits[] = "0123456789ABCDEF";
+// What follows the rendering of a fixed-size value when there is more.
+const char kMore[] = " <more>";
 
 // One byte's C-string escape: at most four characters.
 struct Escape {
@@ -54,6 +58,22 @@ struct EscapeTable {
 };
 
 constexpr EscapeTable kEscapes;
+
+// What the string view shows for each byte: printable ASCII and DEL as
+// they are, a dot for the rest.
+struct StringTable {
+	char entries[256];
+
+	constexpr StringTable()
+		: entries()
+	{
+		for (int byte = 0; byte < 256; byte++)
+			entries[byte] = byte >= 0x20 && byte <= 0x7F ? static_cast<char>(byte) : '.';
+	}
+};
+
+constexpr StringTable kStringBytes;
+constexpr uint8 kDelete = 0x7F;
 
 
 // Empties out and makes room for length * perByte characters, written
@@ -212,10 +232,8 @@ AttributeItem::ConvString(const uint8* data, BString& out, uint32 length)
 	if (data == nullptr)
 		length = 0;
 	char* text = LockFor(out, length, 1);
-	for (uint32 i = 0; i < length; i++) {
-		uint8 byte = data[i];
-		text[i] = byte >= 0x20 && byte <= 0x7F ? static_cast<char>(byte) : '.';
-	}
+	for (uint32 i = 0; i < length; i++)
+		text[i] = kStringBytes.entries[data[i]];
 	out.UnlockBuffer(static_cast<int32>(length));
 }
 
@@ -278,6 +296,99 @@ AttributeItem::GetDataString(const Attribute& record, DataView view,
 	}
 
 	if (fixedSize && record.size > valueSize)
-		text << " <more>";
+		text << kMore;
 	return text;
+}
+
+
+AttributeItem::Conversion
+AttributeItem::_ConversionOf(const Attribute& record, DataView view, AttributeError status)
+{
+	// GetDataString's choices, in its order.
+	bool typed = view != DataViewHex && view != DataViewString && view != DataViewCString;
+	if (status != AttrNoError) {
+		bool showsBytes = status == AttrTypeNotHandled || status == AttrUnknownType;
+		if (!showsBytes || typed)
+			return {};
+	}
+	if (record.data == nullptr || record.size == 0)
+		return {};
+
+	bool fixedSize;
+	uint32 valueSize = GetTypeSize(record.type, &fixedSize);
+	Conversion conversion;
+	conversion.length = record.size;
+	conversion.more = fixedSize && record.size > valueSize;
+	switch (view) {
+		case DataViewHex:
+			conversion.kind = Conversion::Hex;
+			break;
+		case DataViewString:
+			conversion.kind = Conversion::String;
+			break;
+		case DataViewCString:
+			conversion.kind = Conversion::CString;
+			break;
+		default:
+			// Typed, with no error: only these types' renderings convert, and
+			// none of them fails.
+			if (record.size < valueSize)
+				return {};
+			if (record.type == B_STRING_TYPE || record.type == B_MIME_TYPE) {
+				conversion.kind = Conversion::String;
+				conversion.length = record.size - 1;
+			} else if (record.type == B_RAW_TYPE)
+				conversion.kind = Conversion::Hex;
+			else
+				return {};
+			break;
+	}
+	return conversion;
+}
+
+
+bool
+AttributeItem::_ConversionWidth(const Conversion& conversion, const uint8* data,
+	const TextWidth& table, float* width)
+{
+	// The characters ConvHex, ConvString and ConvCString write, in order;
+	// of them only DEL is outside the table.
+	TextWidth::Sum sum(table);
+	const uint32 length = data != nullptr ? conversion.length : 0;
+	switch (conversion.kind) {
+		case Conversion::None:
+			return false;
+		case Conversion::Hex:
+			for (uint32 i = 0; i < length; i++) {
+				sum.AddPrintable(static_cast<uint8>(kHexDigits[data[i] >> 4]));
+				sum.AddPrintable(static_cast<uint8>(kHexDigits[data[i] & 0x0F]));
+				sum.AddPrintable(' ');
+			}
+			break;
+		case Conversion::String:
+			for (uint32 i = 0; i < length; i++) {
+				const auto c = static_cast<uint8>(kStringBytes.entries[data[i]]);
+				if (c == kDelete)
+					return false;
+				sum.AddPrintable(c);
+			}
+			break;
+		case Conversion::CString:
+			for (uint32 i = 0; i < length; i++) {
+				const Escape& escape = kEscapes.entries[data[i]];
+				if (escape.text[0] == static_cast<char>(kDelete))
+					return false;
+				for (uint8 k = 0; k < escape.length; k++)
+					sum.AddPrintable(static_cast<uint8>(escape.text[k]));
+			}
+			break;
+	}
+	if (conversion.more) {
+		for (const char* c = kMore; *c != '\0'; c++)
+			sum.Add(*c);
+	}
+	if (!sum.Known())
+		return false;
+	*width = sum.Width();
+	return true;
 }

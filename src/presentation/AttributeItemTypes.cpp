@@ -2,7 +2,6 @@
 
 #include "AttributeItem.h"
 
-#include <algorithm>
 #include <array>
 #include <cinttypes>
 
@@ -65,21 +64,58 @@ constexpr TypeInfo kCatalog[] = {
 
 constexpr size_t kCatalogSize = sizeof(kCatalog) / sizeof(kCatalog[0]);
 
-// The catalogue by code, for a binary search: every row looks its type up
-// several times.
-constexpr std::array<TypeInfo, kCatalogSize> kByCode = [] {
-	std::array<TypeInfo, kCatalogSize> sorted{};
+// The catalogue by code: every row looks its type up several times, so a
+// code goes straight to its slot. The slot of a code is the top bits of
+// the code times a multiplier chosen, at compile time, so that no two
+// codes of the catalogue share a slot.
+constexpr int kSlotBits = 8;
+constexpr size_t kSlots = size_t(1) << kSlotBits;
+constexpr uint8 kNoSlot = 0xFF;
+static_assert(kCatalogSize < kNoSlot, "each entry has an index below kNoSlot");
+
+constexpr size_t
+SlotOf(uint32 code, uint32 multiplier)
+{
+	return static_cast<uint32>(code * multiplier) >> (32 - kSlotBits);
+}
+
+
+constexpr bool
+NoTwoShare(uint32 multiplier)
+{
+	bool used[kSlots] = {};
+	for (size_t i = 0; i < kCatalogSize; i++) {
+		size_t slot = SlotOf(kCatalog[i].code, multiplier);
+		if (used[slot])
+			return false;
+		used[slot] = true;
+	}
+	return true;
+}
+
+
+constexpr uint32 kMultiplier = [] {
+	uint32 multiplier = 0x9E3779B1;	// the golden ratio's, then other odd ones
+	while (!NoTwoShare(multiplier))
+		multiplier += 2;
+	return multiplier;
+}();
+
+constexpr std::array<uint8, kSlots> kSlotIndex = [] {
+	std::array<uint8, kSlots> index{};
+	for (uint8& slot : index)
+		slot = kNoSlot;
 	for (size_t i = 0; i < kCatalogSize; i++)
-		sorted[i] = kCatalog[i];
-	std::sort(sorted.begin(), sorted.end(),
-		[](const TypeInfo& a, const TypeInfo& b) { return a.code < b.code; });
-	return sorted;
+		index[SlotOf(kCatalog[i].code, kMultiplier)] = static_cast<uint8>(i);
+	return index;
 }();
 
 static_assert([] {
-	for (size_t i = 1; i < kCatalogSize; i++) {
-		if (kByCode[i - 1].code == kByCode[i].code)
-			return false;
+	for (size_t i = 0; i < kCatalogSize; i++) {
+		for (size_t j = i + 1; j < kCatalogSize; j++) {
+			if (kCatalog[i].code == kCatalog[j].code)
+				return false;
+		}
 	}
 	return true;
 }(), "each type code is in the catalogue once");
@@ -88,9 +124,8 @@ static_assert([] {
 const TypeInfo*
 FindType(uint32 type)
 {
-	auto found = std::lower_bound(kByCode.begin(), kByCode.end(), type,
-		[](const TypeInfo& info, uint32 code) { return info.code < code; });
-	return found != kByCode.end() && found->code == type ? &*found : nullptr;
+	uint8 index = kSlotIndex[SlotOf(type, kMultiplier)];
+	return index != kNoSlot && kCatalog[index].code == type ? &kCatalog[index] : nullptr;
 }
 
 }	// namespace
@@ -110,8 +145,16 @@ AttributeItem::GetTypeString(uint32 type, TypeView style)
 			return GetTypeAsString(type);
 		default:
 		{
+			// Every row takes one: the names are made once.
+			static const std::array<BString, kCatalogSize> names = [] {
+				std::array<BString, kCatalogSize> made;
+				for (size_t i = 0; i < kCatalogSize; i++)
+					made[i] = kCatalog[i].name;
+				return made;
+			}();
 			const TypeInfo* info = FindType(type);
-			return info != nullptr ? BString(info->name) : GetTypeAsString(type);
+			return info != nullptr ? names[static_cast<size_t>(info - kCatalog)]
+				: GetTypeAsString(type);
 		}
 	}
 }

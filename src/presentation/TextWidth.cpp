@@ -1,22 +1,39 @@
 #include "TextWidth.h"
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 
-std::shared_ptr<const TextWidth>
+const TextWidth*
 TextWidth::For(const BFont& font)
 {
-	// A program shows its lists in a handful of fonts: the tables stay.
+	// A program shows its lists in a handful of fonts: the tables stay, and
+	// the one asked for last is found without the lock (rows of one list
+	// ask for the same one, row after row).
+	static std::atomic<const TextWidth*> last{nullptr};
+	const TextWidth* recent = last.load(std::memory_order_acquire);
+	if (recent != nullptr && recent->IsFor(font))
+		return recent;
+
 	static std::mutex lock;
-	static std::vector<std::shared_ptr<const TextWidth>> tables;
+	static std::vector<std::unique_ptr<const TextWidth>> tables;
 	std::lock_guard<std::mutex> guard(lock);
-	for (const std::shared_ptr<const TextWidth>& table : tables) {
-		if (table->fFont == font)
-			return table;
+	const TextWidth* found = nullptr;
+	for (const std::unique_ptr<const TextWidth>& table : tables) {
+		if (table->IsFor(font)) {
+			found = table.get();
+			break;
+		}
 	}
-	tables.push_back(std::make_shared<const TextWidth>(font));
-	return tables.back();
+	if (found == nullptr) {
+		tables.push_back(std::make_unique<const TextWidth>(font));
+		found = tables.back().get();
+	}
+	last.store(found, std::memory_order_release);
+	return found;
 }
 
 
@@ -28,6 +45,7 @@ TextWidth::TextWidth(const BFont& font)
 		const char pair[2] = {static_cast<char>(c), static_cast<char>(c)};
 		fLast[c] = fFont.StringWidth(pair, 1);
 		fAdvances[c] = fFont.StringWidth(pair, 2) - fLast[c];
+		fWidest = std::max({fWidest, fLast[c], fAdvances[c]});
 	}
 }
 
@@ -37,12 +55,18 @@ TextWidth::Of(const char* text, int32 length) const
 {
 	if (text == nullptr || length <= 0)
 		return 0;
+	// In the text's order, the last character at its end width: the same
+	// sum as Sum's.
 	float width = 0;
-	for (int32 i = 0; i < length; i++) {
+	const int32 last = length - 1;
+	for (int32 i = 0; i < last; i++) {
 		const auto byte = static_cast<uint8>(text[i]);
-		if (byte < 0x20 || byte >= 0x7F)
+		if (!InTable(byte))
 			return fFont.StringWidth(text, length);
-		width += i + 1 < length ? fAdvances[byte] : fLast[byte];
+		width += fAdvances[byte];
 	}
-	return width;
+	const auto byte = static_cast<uint8>(text[last]);
+	if (!InTable(byte))
+		return fFont.StringWidth(text, length);
+	return width + fLast[byte];
 }

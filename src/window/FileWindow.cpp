@@ -197,6 +197,9 @@ FileWindow::Refresh()
 		_ShowTextRow(kListingFailed);
 		return;
 	}
+	// A value that fits in a record is read here and copied into it; a
+	// larger one is read into the array the record then takes.
+	uint8 small[Attribute::kInlineSize];
 	for (; status == B_OK; status = node->GetNextAttrName(name)) {
 		uint32 type = 0;
 		uint32 size = 0;
@@ -211,8 +214,12 @@ FileWindow::Refresh()
 		} else {
 			type = info.type;
 			size = static_cast<uint32>(info.size);
-			buffer = std::make_unique_for_overwrite<uint8[]>(size);
-			ssize_t read = node->ReadAttr(name, 0, 0, buffer.get(), size);
+			uint8* target = small;
+			if (size > sizeof(small)) {
+				buffer = std::make_unique_for_overwrite<uint8[]>(size);
+				target = buffer.get();
+			}
+			ssize_t read = node->ReadAttr(name, 0, 0, target, size);
 			if (read < 0 || static_cast<size_t>(read) != size) {
 				readStatus = ReadDataError;
 				// A short read has no status of its own.
@@ -221,8 +228,13 @@ FileWindow::Refresh()
 				buffer.reset();
 			}
 		}
-		attributes.push_back(std::make_unique<Attribute>(BString(name), type,
-			std::move(buffer), size, readStatus));
+		if (buffer != nullptr) {
+			attributes.push_back(std::make_unique<Attribute>(BString(name), type,
+				std::move(buffer), size, readStatus));
+		} else {
+			attributes.push_back(std::make_unique<Attribute>(BString(name), type, size, small,
+				readStatus));
+		}
 		attributes.back()->readFailure = failure;
 	}
 	node.reset();

@@ -763,3 +763,38 @@ TEST_F(ListViewTest, AWindowClosesAfterItsOwnerDeletedTheRows)
 		return std::find(windows.begin(), windows.end(), id) == windows.end();
 	})) << "the window did not close";
 }
+
+
+// Each row takes a line of the font the list has when the row joins it,
+// whichever font the rows before it took.
+TEST_F(ListViewTest, RowsTakeTheLineOfTheListsFontWhenTheyJoin)
+{
+	auto lineOf = [](const BFont& font) {
+		font_height height;
+		font.GetHeight(&height);
+		return std::ceil(height.ascent + height.descent + height.leading) + 2;
+	};
+	fWindow->Lock();
+	BFont plain;
+	fList->GetFont(&plain);
+	BFont large(plain);
+	large.SetSize(plain.Size() * 2);
+	ASSERT_NE(lineOf(large), lineOf(plain));
+	fWindow->Unlock();
+
+	const BFont* fonts[] = {&large, &plain, &large};
+	for (const BFont* font : fonts) {
+		fWindow->Lock();
+		fList->SetFont(font);
+		fWindow->Unlock();
+		const int32 first = static_cast<int32>(fItems.size());
+		AddRows(2);
+		fWindow->Lock();
+		for (int32 i = first; i < first + 2; i++)
+			EXPECT_EQ(fList->ItemAt(i)->Height(), lineOf(*font)) << i;
+		fWindow->Unlock();
+	}
+	fWindow->Lock();
+	EXPECT_EQ(fList->ItemAt(0)->Height(), lineOf(plain));
+	fWindow->Unlock();
+}

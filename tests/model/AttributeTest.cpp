@@ -148,3 +148,52 @@ TEST(AttributeTest, CopyDataReplacesTheData)
 	EXPECT_EQ(DataOf(record), "<none>");
 	ExpectConsistent(record);
 }
+
+
+// Small values live in the record and larger ones in an array of their
+// own: every copy and replacement is whole and independent on both sides
+// of that line, also from the record's own bytes.
+TEST(AttributeTest, ValuesOfEverySizeCopyWholeAcrossTheInlineLimit)
+{
+	const uint32 limit = Attribute::kInlineSize;
+	std::string source;
+	for (uint32 i = 0; i < 3 * limit + 16; i++)
+		source += static_cast<char>('a' + i % 26);
+	const auto* bytes = reinterpret_cast<const uint8*>(source.data());
+
+	for (uint32 size : {1u, limit - 1, limit, limit + 1, 2 * limit + 8}) {
+		SCOPED_TRACE(size);
+		const std::string whole = source.substr(0, size);
+		Attribute record("r", B_RAW_TYPE, size, bytes, ReadNoError);
+		EXPECT_EQ(DataOf(record), whole);
+
+		Attribute copied(record);
+		Attribute assigned("a", B_RAW_TYPE, 1, bytes, ReadNoError);
+		assigned = record;
+		for (const Attribute* copy : {&copied, &assigned}) {
+			EXPECT_EQ(DataOf(*copy), whole);
+			EXPECT_NE(copy->data, record.data);
+		}
+		record.data[0] = '!';
+		EXPECT_EQ(DataOf(copied), whole);
+
+		// From the record's own bytes: its tail, then back to a larger
+		// value, then to one on the other side of the limit.
+		copied.CopyData(copied.data + 1, copied.size - 1);
+		EXPECT_EQ(DataOf(copied), size > 1 ? whole.substr(1) : "<none>");
+		ExpectConsistent(copied);
+		copied.CopyData(bytes, size + limit);
+		EXPECT_EQ(DataOf(copied), source.substr(0, size + limit));
+		copied.CopyData(copied.data + 2, size > 2 ? size - 2 : 1);
+		EXPECT_EQ(DataOf(copied), source.substr(2, size > 2 ? size - 2 : 1));
+		ExpectConsistent(copied);
+
+		// Copying a record into itself, and an emptied one.
+		const Attribute& alias = assigned;
+		assigned = alias;
+		EXPECT_EQ(DataOf(assigned), whole);
+		assigned.CopyData(nullptr, 0);
+		EXPECT_EQ(DataOf(assigned), "<none>");
+		ExpectConsistent(assigned);
+	}
+}

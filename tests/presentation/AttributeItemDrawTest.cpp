@@ -7,6 +7,7 @@
 #include <View.h>
 #include <Window.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "HeadlessDisplay.h"
+#include "TextWidth.h"
 #include "Watchdog.h"
 
 using namespace kestrine_test;
@@ -290,4 +292,78 @@ TEST_F(AttributeItemDrawTest, ARowIsAsWideAsItsLongestColumnTextInItsViews)
 	EXPECT_GE(row->Width(), hex);
 	EXPECT_LE(row->Width(), hex + 2 + hex / 200);
 	EXPECT_GT(row->Width(), 2 * string);
+}
+
+
+// A data text that converts bytes is built only when asked for; the width
+// the row took without it is the one its text gives, in every view and for
+// bytes the sum cannot take (DEL, which the font lays out), and the text is
+// the one GetDataString makes, with the status unchanged.
+TEST_F(AttributeItemDrawTest, ARowsWidthIsThatOfTheTextsItShowsBeforeTheyAreBuilt)
+{
+	BFont font;
+	const TextWidth* table = TextWidth::For(font);
+	auto bytesOf = [](const std::string& text) {
+		return reinterpret_cast<const uint8*>(text.data());
+	};
+	const std::string hello("Hello, attributes 70", 21);
+	const std::string withDelete("a\x7F" "b", 4);
+	const std::string high("\x80\xff\xe6\x97\xa5z", 7);
+	const std::string escapes("\n\t\"%\\'\x01\x80q", 10);
+	const std::string six("\x01\x00\x00\x00\x02\x00", 6);
+	const std::string empty("", 1);
+	const std::string longRaw(300, '\x5A');
+	struct Case {
+		const char* label;
+		uint32 type;
+		const std::string* data;
+		AttributeError error;
+		DataView view;
+	} cases[] = {
+		{"string", B_STRING_TYPE, &hello, AttrNoError, DataViewDefault},
+		{"MIME", B_MIME_TYPE, &hello, AttrNoError, DataViewDefault},
+		{"string with DEL", B_STRING_TYPE, &withDelete, AttrNoError, DataViewDefault},
+		{"string of other bytes", B_STRING_TYPE, &high, AttrNoError, DataViewDefault},
+		{"empty string", B_STRING_TYPE, &empty, AttrNoError, DataViewDefault},
+		{"raw", B_RAW_TYPE, &six, AttrNoError, DataViewDefault},
+		{"long raw", B_RAW_TYPE, &longRaw, AttrNoError, DataViewDefault},
+		{"int32 typed", B_INT32_TYPE, &six, AttrNoError, DataViewDefault},
+		{"int32 hex, more", B_INT32_TYPE, &six, AttrNoError, DataViewHex},
+		{"int32 string, more", B_INT32_TYPE, &six, AttrNoError, DataViewString},
+		{"C string", B_STRING_TYPE, &escapes, AttrNoError, DataViewCString},
+		{"C string with DEL", B_STRING_TYPE, &withDelete, AttrNoError, DataViewCString},
+		{"string view with DEL", B_RAW_TYPE, &withDelete, AttrNoError, DataViewString},
+		{"not handled, hex", B_REF_TYPE, &six, AttrNoError, DataViewHex},
+		{"not handled, typed", B_REF_TYPE, &six, AttrNoError, DataViewDefault},
+		{"unknown, C string", 0x12345678, &escapes, AttrNoError, DataViewCString},
+		{"long type name wins", B_MEDIA_PARAMETER_GROUP_TYPE, &empty, AttrNoError,
+			DataViewHex},
+		{"unchecked, typed", B_REF_TYPE, &six, AttrInfoError, DataViewDefault},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.label);
+		Attribute record("name", c.type, static_cast<uint32>(c.data->size()),
+			bytesOf(*c.data), ReadNoError);
+		AttributeItem row(&record, c.error, LittleEndian, c.view, TypeViewDefault);
+		const AttributeError status = row.Status();
+		row.Update(nullptr, &font);
+		const float width = row.Width();
+
+		AttributeError rendered = status;
+		EXPECT_EQ(row.DataText(), AttributeItem::GetDataString(*row.Record(), c.view,
+			rendered));
+		EXPECT_EQ(row.Status(), status);
+		const BString size = row.SizeText();
+		float widest = std::max({
+			AttributeItem::kNameLeft + table->Of("name", 4),
+			AttributeItem::kTypeLeft + table->Of(row.TypeText().String(),
+				row.TypeText().Length()),
+			AttributeItem::kSizeLeft + table->Of(size.String(), size.Length()),
+			AttributeItem::kDataLeft + table->Of(row.DataText().String(),
+				row.DataText().Length())});
+		EXPECT_EQ(width, std::ceil(widest));
+		// Measured again with its text built.
+		row.Update(nullptr, &font);
+		EXPECT_EQ(row.Width(), width);
+	}
 }

@@ -180,6 +180,61 @@ TEST_P(NodeTest, WrittenAttributesListAndReadBackInTheNodesOrder)
 }
 
 
+// A read after the information of another name, or after the listing
+// moved on, gives the value of the name it asks for.
+TEST_P(NodeTest, ReadsGiveTheNameAskedForWhateverWasListedOrAskedBefore)
+{
+	{
+		BNode node(&fRef);
+		ASSERT_EQ(node.InitCheck(), B_OK);
+		ASSERT_EQ(node.WriteAttr("first", B_STRING_TYPE, 0, "one", 3), 3);
+		ASSERT_EQ(node.WriteAttr("second", B_STRING_TYPE, 0, "two!", 4), 4);
+	}
+	const std::map<std::string, std::string> values = {{"first", "one"}, {"second", "two!"}};
+	auto read = [](BNode& node, const char* name) {
+		char buffer[16] = {};
+		ssize_t count = node.ReadAttr(name, B_STRING_TYPE, 0, buffer, sizeof(buffer));
+		return count < 0 ? std::string("error") : std::string(buffer, count);
+	};
+
+	BNode node(&fRef);
+	ASSERT_EQ(node.InitCheck(), B_OK);
+	std::vector<std::string> listed;
+	char name[B_ATTR_NAME_LENGTH];
+	while (node.GetNextAttrName(name) == B_OK) {
+		if (values.count(name) == 0)
+			continue;
+		attr_info info = {};
+		ASSERT_EQ(node.GetAttrInfo(name, &info), B_OK);
+		EXPECT_EQ(info.size, static_cast<off_t>(values.at(name).size()));
+		listed.emplace_back(name);
+		if (listed.size() == 2) {
+			// The information was of this name: the one listed before reads
+			// as itself, then this one.
+			EXPECT_EQ(read(node, listed[0].c_str()), values.at(listed[0]));
+			EXPECT_EQ(read(node, name), values.at(name));
+		}
+	}
+	ASSERT_EQ(listed.size(), 2u);
+
+	// The information of the first, the listing moved on past it: each read
+	// is of its own name.
+	ASSERT_EQ(node.RewindAttrs(), B_OK);
+	while (node.GetNextAttrName(name) == B_OK && listed[0] != name) {
+	}
+	attr_info info = {};
+	ASSERT_EQ(node.GetAttrInfo(name, &info), B_OK);
+	while (node.GetNextAttrName(name) == B_OK && listed[1] != name) {
+	}
+	ASSERT_EQ(listed[1], name);
+	EXPECT_EQ(read(node, name), values.at(listed[1]));
+	ASSERT_EQ(node.GetAttrInfo(listed[0].c_str(), &info), B_OK);
+	ASSERT_EQ(node.RewindAttrs(), B_OK);
+	ASSERT_EQ(node.GetNextAttrName(name), B_OK);
+	EXPECT_EQ(read(node, listed[0].c_str()), values.at(listed[0]));
+}
+
+
 TEST_P(NodeTest, AttrToolsReadAndWriteTheSameConvention)
 {
 	if (!have_attr_tools())
