@@ -112,14 +112,21 @@ struct FontEngine::SizedFont {
 	std::unordered_map<std::string, std::vector<ShapedGlyph>, WordHash, std::equal_to<>> words;
 	// A word's place in front of words, by a hash of its bytes: the bytes
 	// and the glyphs side by side, so that finding a word met before reads
-	// one slot instead of the map's buckets, node and key. Made when the
-	// first word is kept; longer words go to the map alone.
+	// one slot instead of the map's buckets, node and key. Two slots a
+	// hash, the word met last first: a dump's few hundred pairs would
+	// otherwise push each other out of their slots at every line. Made
+	// when the first word is kept; longer words go to the map alone.
 	struct FrontSlot {
 		uint8_t length = 0;	// 0: empty
 		char bytes[23];
 		const std::vector<ShapedGlyph>* glyphs = nullptr;
+
+		bool Holds(std::string_view word) const
+		{
+			return length == word.size() && std::memcmp(bytes, word.data(), word.size()) == 0;
+		}
 	};
-	static constexpr size_t kFrontSlots = 512;
+	static constexpr size_t kFrontSets = 1024;
 	std::unique_ptr<FrontSlot[]> front;
 
 	// The word's kept glyphs, or nullptr.
@@ -127,12 +134,12 @@ struct FontEngine::SizedFont {
 	{
 		if (word.empty() || word.size() > kLongestKeptWord)
 			return nullptr;
-		FrontSlot* slot = nullptr;
 		if (front != nullptr && word.size() <= sizeof(FrontSlot::bytes)) {
-			slot = &front[FrontIndex(word)];
-			if (slot->length == word.size()
-				&& std::memcmp(slot->bytes, word.data(), word.size()) == 0)
-				return slot->glyphs;
+			FrontSlot* set = &front[2 * FrontIndex(word)];
+			if (set[0].Holds(word))
+				return set[0].glyphs;
+			if (set[1].Holds(word))
+				return set[1].glyphs;
 		}
 		auto found = words.find(word);
 		if (found == words.end())
@@ -146,11 +153,12 @@ struct FontEngine::SizedFont {
 		if (word.empty() || word.size() > sizeof(FrontSlot::bytes))
 			return;
 		if (front == nullptr)
-			front = std::make_unique<FrontSlot[]>(kFrontSlots);
-		FrontSlot& slot = front[FrontIndex(word)];
-		slot.length = static_cast<uint8_t>(word.size());
-		std::memcpy(slot.bytes, word.data(), word.size());
-		slot.glyphs = &glyphs;
+			front = std::make_unique<FrontSlot[]>(2 * kFrontSets);
+		FrontSlot* set = &front[2 * FrontIndex(word)];
+		set[1] = set[0];
+		set[0].length = static_cast<uint8_t>(word.size());
+		std::memcpy(set[0].bytes, word.data(), word.size());
+		set[0].glyphs = &glyphs;
 	}
 
 	// Before words is cleared: its glyphs go with it.
@@ -165,7 +173,7 @@ struct FontEngine::SizedFont {
 		uint32_t hash = 2166136261u;
 		for (char c : word)
 			hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-		return (hash ^ (hash >> 16)) & (kFrontSlots - 1);
+		return (hash ^ (hash >> 16)) & (kFrontSets - 1);
 	}
 };
 

@@ -167,13 +167,20 @@ InspectorContent::Joined() const
 
 
 void
-InspectorContent::SetDump(Dump kind, const uint8* data, uint32 size)
+InspectorContent::SetDump(Dump kind, const uint8* data, uint32 size, Bytes bytes)
 {
 	whole.clear();
 	starts.assign(1, 0);
 	fDump = kind;
-	fBytes.assign(reinterpret_cast<const char*>(data), data != nullptr ? size : 0);
-	fDumpLines = std::max<size_t>(1, (fBytes.size() + kBytesPerLine - 1) / kBytesPerLine);
+	fDumpSize = data != nullptr ? size : 0;
+	if (bytes == Bytes::Borrowed && fDumpSize > 0) {
+		fBytes.clear();
+		fBorrowed = data;
+	} else {
+		fBytes.assign(reinterpret_cast<const char*>(data), fDumpSize);
+		fBorrowed = nullptr;
+	}
+	fDumpLines = std::max<size_t>(1, (fDumpSize + kBytesPerLine - 1) / kBytesPerLine);
 	fStride = (kind == Dump::Hex ? kHexLineLength : kBytesLineLength) + 1;
 	fWritten = 0;
 }
@@ -182,7 +189,7 @@ InspectorContent::SetDump(Dump kind, const uint8* data, uint32 size)
 size_t
 InspectorContent::_DumpLineLength(size_t index) const
 {
-	size_t count = std::min<size_t>(kBytesPerLine, fBytes.size() - index * kBytesPerLine);
+	size_t count = std::min<size_t>(kBytesPerLine, fDumpSize - index * kBytesPerLine);
 	if (count == 0)
 		return 0;
 	if (fDump == Dump::Hex)
@@ -199,12 +206,12 @@ InspectorContent::_WriteDump(size_t end) const
 	size_t total = (fDumpLines - 1) * fStride + _DumpLineLength(fDumpLines - 1);
 	if (whole.capacity() < total)
 		whole.reserve(total);
-	const auto* bytes = reinterpret_cast<const uint8*>(fBytes.data());
+	const uint8* bytes = _DumpBytes();
 	for (; fWritten < end; fWritten++) {
 		if (fWritten > 0)
 			whole += '\n';
 		size_t offset = fWritten * kBytesPerLine;
-		auto count = static_cast<uint32>(std::min<size_t>(kBytesPerLine, fBytes.size() - offset));
+		auto count = static_cast<uint32>(std::min<size_t>(kBytesPerLine, fDumpSize - offset));
 		if (count == 0)
 			continue;
 		if (fDump == Dump::Hex)
@@ -234,21 +241,23 @@ InspectorContent::Lines() const
 
 
 InspectorContent
-InspectorText::Build(const Attribute& record, AttributeError status, InspectorMode mode)
+InspectorText::Build(const Attribute& record, AttributeError status, InspectorMode mode,
+	InspectorContent::Bytes bytes)
 {
 	switch (mode) {
 		case InspectorMode::Text:
 			return Text(record.data, record.size);
 		case InspectorMode::Hex:
-			return Hex(record.data, record.size);
+			return Hex(record.data, record.size, bytes);
 		default:
-			return Typed(record, status);
+			return Typed(record, status, bytes);
 	}
 }
 
 
 InspectorContent
-InspectorText::Typed(const Attribute& record, AttributeError status)
+InspectorText::Typed(const Attribute& record, AttributeError status,
+	InspectorContent::Bytes bytes)
 {
 	InspectorContent content;
 	bool showsValue = status == AttrNoError && record.data != nullptr && record.size > 0;
@@ -265,7 +274,7 @@ InspectorText::Typed(const Attribute& record, AttributeError status)
 		// The row's rendering, sixteen bytes a line so that no line is
 		// longer than the window can take in.
 		content.fixedFont = true;
-		content.SetDump(InspectorContent::Dump::Bytes, record.data, record.size);
+		content.SetDump(InspectorContent::Dump::Bytes, record.data, record.size, bytes);
 		return content;
 	}
 
@@ -340,13 +349,13 @@ InspectorText::Text(const uint8* data, uint32 size)
 
 
 InspectorContent
-InspectorText::Hex(const uint8* data, uint32 size)
+InspectorText::Hex(const uint8* data, uint32 size, InspectorContent::Bytes bytes)
 {
 	InspectorContent content;
 	content.fixedFont = true;
 	if (data == nullptr)
 		size = 0;
-	content.SetDump(InspectorContent::Dump::Hex, data, size);
+	content.SetDump(InspectorContent::Dump::Hex, data, size, bytes);
 	return content;
 }
 

@@ -49,9 +49,13 @@ struct InspectorContent {
 	std::vector<std::string> Lines() const;
 
 	// The bytes of data as a dump: "Bytes" the hex pairs only, "Hex" with
-	// offsets and the printable column.
+	// offsets and the printable column. Copied, the content keeps its own
+	// bytes; borrowed, it reads data's until it is replaced or destroyed,
+	// so data must stay valid and unchanged that long (an inspector's
+	// record: opening on a large value copies it once, not twice).
 	enum class Dump { None, Bytes, Hex };
-	void SetDump(Dump kind, const uint8* data, uint32 size);
+	enum class Bytes { Copied, Borrowed };
+	void SetDump(Dump kind, const uint8* data, uint32 size, Bytes bytes = Bytes::Copied);
 
 	std::vector<rgb_color> swatches;
 	// Hex dumps line up in the fixed font; text keeps the UI font.
@@ -65,7 +69,15 @@ private:
 	mutable std::string whole;
 	std::vector<size_t> starts;
 	Dump fDump = Dump::None;
+	const uint8* _DumpBytes() const
+	{
+		return fBorrowed != nullptr ? fBorrowed : reinterpret_cast<const uint8*>(fBytes.data());
+	}
+
 	std::string fBytes;
+	// The bytes read instead of fBytes, or nullptr.
+	const uint8* fBorrowed = nullptr;
+	size_t fDumpSize = 0;
 	size_t fDumpLines = 0;
 	// Length of a full dump line and its newline.
 	size_t fStride = 0;
@@ -75,11 +87,16 @@ private:
 class InspectorText {
 public:
 	// status is the row's: a record the row could not read shows why.
+	// bytes: whether a dump copies the record's bytes or reads them where
+	// they are (InspectorContent::SetDump says how long they must last).
 	static InspectorContent Build(const Attribute& record, AttributeError status,
-		InspectorMode mode);
-	static InspectorContent Typed(const Attribute& record, AttributeError status);
+		InspectorMode mode,
+		InspectorContent::Bytes bytes = InspectorContent::Bytes::Copied);
+	static InspectorContent Typed(const Attribute& record, AttributeError status,
+		InspectorContent::Bytes bytes = InspectorContent::Bytes::Copied);
 	static InspectorContent Text(const uint8* data, uint32 size);
-	static InspectorContent Hex(const uint8* data, uint32 size);
+	static InspectorContent Hex(const uint8* data, uint32 size,
+		InspectorContent::Bytes bytes = InspectorContent::Bytes::Copied);
 
 	// The view an inspector opens in.
 	static InspectorMode InitialMode(const Attribute& record, AttributeError status);

@@ -118,9 +118,10 @@ InspectorWindow::SetRecord(const Attribute& record, AttributeError status)
 {
 	fRecord = record;
 	fStatus = status;
+	// At once: the value's dump reads the bytes fRecord held.
+	SetMode(fMode);
 	SetTitle(TitleFor(record.name, fNodePath).String());
 	fHeader->SetLines(_HeaderLines(fRecord));
-	SetMode(fMode);
 }
 
 
@@ -128,7 +129,10 @@ void
 InspectorWindow::SetMode(InspectorMode mode)
 {
 	fMode = mode;
-	fValue->SetContent(InspectorText::Build(fRecord, fStatus, mode));
+	// A dump reads fRecord's bytes: fRecord changes only in SetRecord, which
+	// replaces the content right after, and outlives the view's drawing.
+	fValue->SetContent(InspectorText::Build(fRecord, fStatus, mode,
+		InspectorContent::Bytes::Borrowed));
 	// The view shown is the button that cannot be pressed.
 	for (size_t i = 0; i < fModeButtons.size(); i++)
 		fModeButtons[i]->SetEnabled(static_cast<int32>(i) != static_cast<int32>(mode));

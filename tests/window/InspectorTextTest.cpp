@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -166,6 +167,43 @@ TEST(InspectorTextTest, DumpLinesReadInAnyOrderAreThoseOfTheWholeText)
 		for (size_t i = 0; i < whole.size(); i++)
 			EXPECT_EQ(std::string(content.Line(i)), whole[i]) << i;
 		EXPECT_EQ(content.Line(content.LongestLine()).size(), whole[0].size());
+	}
+}
+
+
+// A dump that borrows its bytes shows what a copying one shows, also after
+// being moved and copied (a few bytes are held inside the record), and
+// reads the bytes where they are; a copying one keeps its own.
+TEST(InspectorTextTest, BorrowedDumpsReadTheBytesWhereTheyAre)
+{
+	for (size_t size : {size_t(0), size_t(1), size_t(16), size_t(17), size_t(31), size_t(1000)}) {
+		std::string bytes(size, '\0');
+		for (size_t i = 0; i < size; i++)
+			bytes[i] = static_cast<char>(i * 29 + 3);
+		Attribute record = Record(B_RAW_TYPE, bytes);
+		for (InspectorMode mode : {InspectorMode::Hex, InspectorMode::Typed}) {
+			SCOPED_TRACE(testing::Message() << size << " " << static_cast<int>(mode));
+			Strings copied = Lines(record, mode);
+			InspectorContent borrowed = InspectorText::Build(record, AttrNoError, mode,
+				InspectorContent::Bytes::Borrowed);
+			InspectorContent moved = std::move(borrowed);
+			EXPECT_EQ(moved.Lines(), copied);
+			InspectorContent again = moved;
+			EXPECT_EQ(again.Joined(), InspectorText::Build(record, AttrNoError, mode).Joined());
+		}
+
+		std::string buffer = bytes + "x";
+		const auto* data = reinterpret_cast<const uint8*>(buffer.data());
+		InspectorContent kept = InspectorText::Hex(data, static_cast<uint32>(size));
+		InspectorContent read = InspectorText::Hex(data, static_cast<uint32>(size),
+			InspectorContent::Bytes::Borrowed);
+		if (size == 0)
+			continue;
+		buffer[size - 1] = static_cast<char>(0xAB);
+		std::string last = std::string(read.Line(read.CountLines() - 1));
+		EXPECT_NE(last.find("AB"), std::string::npos) << last;
+		EXPECT_NE(last, std::string(kept.Line(kept.CountLines() - 1)));
+		EXPECT_EQ(kept.Lines(), Lines(record, InspectorMode::Hex));
 	}
 }
 
