@@ -3,6 +3,7 @@
 // Arabic, CJK and emoji from the faces fontconfig offers for them, and a
 // face chosen for a character whatever was drawn before.
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -196,4 +197,50 @@ TEST(TextFallbackTest, TheFaceForACharacterDoesNotDependOnWhatWasDrawnBefore)
 	int32_t font = used.FindFont("sans-serif");
 	for (size_t i = std::size(characters); i-- > 0;)
 		EXPECT_EQ(used.FaceFile(font, characters[i]), chosen[i]) << std::hex << characters[i];
+}
+
+
+// Words met before are placed from what the engine kept of them, however
+// many collide in its slots: hundreds of distinct words (a dump's pairs),
+// laid out twice, land as in an engine that shapes each of them anew.
+TEST(TextKeptWordsTest, KeptWordsLandWhereTheyLandShapedAnew)
+{
+	const char hex[] = "0123456789ABCDEF";
+	std::string text;
+	for (char prefix : {'a', 'b', 'c'}) {
+		for (int byte = 0; byte < 256; byte++) {
+			text += prefix;
+			text += hex[byte >> 4];
+			text += hex[byte & 0x0F];
+			text += ' ';
+		}
+	}
+	FontEngine fresh;
+	int32_t freshFont = fresh.FindFont("monospace");
+	if (freshFont < 0)
+		GTEST_SKIP() << "no monospace font";
+	std::vector<GlyphPlacement> expected;
+	fresh.Layout(freshFont, 12, text.data(), text.size(), 0, 20, -1000, 1000000, expected);
+
+	FontEngine& used = FontEngine::Default();
+	int32_t font = used.FindFont("monospace");
+	std::vector<GlyphPlacement> placements;
+	for (int pass = 0; pass < 3; pass++) {
+		SCOPED_TRACE(pass);
+		placements.clear();
+		used.Layout(font, 12, text.data(), text.size(), 0, 20, -1000, 1000000, placements);
+		ASSERT_EQ(placements.size(), expected.size());
+		for (size_t i = 0; i < placements.size(); i++) {
+			const kserver::Glyph& glyph = *placements[i].glyph;
+			const kserver::Glyph& shaped = *expected[i].glyph;
+			ASSERT_EQ(placements[i].x, expected[i].x) << i;
+			ASSERT_EQ(placements[i].y, expected[i].y) << i;
+			ASSERT_EQ(glyph.width, shaped.width) << i;
+			ASSERT_EQ(glyph.height, shaped.height) << i;
+			ASSERT_EQ(glyph.left, shaped.left) << i;
+			ASSERT_EQ(glyph.top, shaped.top) << i;
+			ASSERT_EQ(std::memcmp(glyph.coverage.get(), shaped.coverage.get(),
+				static_cast<size_t>(glyph.width * glyph.height)), 0) << i;
+		}
+	}
 }
