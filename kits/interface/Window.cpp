@@ -309,8 +309,10 @@ BWindow::Show()
 	// Asked before posting: once a running window has the message it may
 	// close and delete itself (an answered alert does) before this returns.
 	bool running = Thread() >= 0;
-	if (fShowLevel.fetch_sub(1) == 1)
+	if (fShowLevel.fetch_sub(1) == 1) {
+		fShowPending = true;
 		PostMessage(kMsgWindowShow);
+	}
 	if (!running)
 		Run();
 }
@@ -319,10 +321,8 @@ BWindow::Show()
 void
 BWindow::_ShowNow()
 {
-	if (fShowLevel.load() > 0)
-		return;
-	fMapPending = true;
-	fCanvas->updateRegion.Include(fCanvas->frame.Bounds());
+	// Nothing left to do when an update queued before the show drew the
+	// window whole (fShowPending).
 	_DrawUpdate();
 }
 

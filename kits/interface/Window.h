@@ -189,6 +189,10 @@ private:
 	float fMaxHeight = 32768;
 
 	std::atomic<int32> fShowLevel{1};
+	// Shown, and the whole window not yet drawn for it: the next update
+	// draws all of it and maps the window (the show's message or an update
+	// already queued, whichever comes first).
+	std::atomic<bool> fShowPending{false};
 	bool fActive = false;
 	bool fMapPending = false;
 	int32 fServerWindow = 0;

@@ -50,7 +50,13 @@ BWindow::_DrawUpdate()
 	Canvas& canvas = *fCanvas;
 	fUpdatePending = false;
 	// A hidden window keeps its invalid region for the first Show.
-	if (canvas.updateRegion.IsEmpty() || IsHidden())
+	if (IsHidden())
+		return;
+	if (fShowPending.exchange(false)) {
+		fMapPending = true;
+		canvas.updateRegion.Include(canvas.frame.Bounds());
+	}
+	if (canvas.updateRegion.IsEmpty())
 		return;
 	canvas.currentUpdate = canvas.updateRegion.Intersection(canvas.frame.Bounds());
 	canvas.updateRegion.MakeEmpty();

@@ -173,6 +173,38 @@ TEST_F(WindowTest, ShowHideAndTitleReachTheServer)
 }
 
 
+// A window whose views were added before it was shown (each queued an
+// update) is drawn once for its first frame, not once for the update and
+// again for the show; shown again, it is drawn whole again.
+TEST_F(WindowTest, AShownWindowIsDrawnOnceForItsFirstFrame)
+{
+	class CountingView : public BView {
+	public:
+		explicit CountingView(BRect frame) : BView(frame, "counting", B_FOLLOW_ALL_SIDES, B_WILL_DRAW) {}
+		void Draw(BRect) override { draws++; }
+		std::atomic<int> draws{0};
+	};
+	auto* window = new BWindow(BRect(20, 30, 219, 129), "Counted", B_DOCUMENT_WINDOW,
+		B_ASYNCHRONOUS_CONTROLS | B_NOT_ZOOMABLE);
+	auto* view = new CountingView(window->Bounds());
+	window->AddChild(view);
+	window->AddChild(new BView(BRect(0, 0, 9, 9), "other", B_FOLLOW_NONE, B_WILL_DRAW));
+	window->Show();
+	Sync(window);
+	kserver::WindowState state;
+	kserver::DisplayServer::Default().GetWindowState(window->ServerWindow(), &state);
+	EXPECT_TRUE(state.visible);
+	EXPECT_EQ(view->draws.load(), 1);
+
+	window->Hide();
+	window->Show();
+	Sync(window);
+	EXPECT_EQ(view->draws.load(), 2);
+	window->Lock();
+	window->Quit();
+}
+
+
 TEST_F(WindowTest, ActivationMovesBetweenWindows)
 {
 	auto* first = new BWindow(BRect(0, 0, 49, 49), "A", B_TITLED_WINDOW, 0);
