@@ -232,8 +232,12 @@ AttributeItem::ConvString(const uint8* data, BString& out, uint32 length)
 	if (data == nullptr)
 		length = 0;
 	char* text = LockFor(out, length, 1);
-	for (uint32 i = 0; i < length; i++)
-		text[i] = kStringBytes.entries[data[i]];
+	// A comparison, not the table: the compiler turns this loop into vector
+	// code, which a table lookup per byte would prevent.
+	for (uint32 i = 0; i < length; i++) {
+		uint8 byte = data[i];
+		text[i] = byte >= 0x20 && byte <= 0x7F ? static_cast<char>(byte) : '.';
+	}
 	out.UnlockBuffer(static_cast<int32>(length));
 }
 
