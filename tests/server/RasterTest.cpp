@@ -59,11 +59,12 @@ LerpByHand(uint32_t dest, uint32_t source, uint32_t a)
 }
 
 
-// What text in Copy or Over leaves in frame, worked out pixel by pixel
-// from the glyphs' coverage, in the painter's order (clip rect by rect).
+// Calls blend(pixel, coverage) for each pixel of frame a glyph covers, in
+// the painter's order (clip rect by rect, glyph by glyph).
+template<typename Blend>
 void
-BlendByHand(FrameBuffer& frame, const std::vector<GlyphPlacement>& placements,
-	const ClipRegion& clip, DrawingMode mode, uint32_t high, uint32_t low)
+ForCoveredPixelsByHand(FrameBuffer& frame, const std::vector<GlyphPlacement>& placements,
+	const ClipRegion& clip, Blend blend)
 {
 	for (const IntRect& rect : clip.Rects()) {
 		for (const GlyphPlacement& placement : placements) {
@@ -74,14 +75,24 @@ BlendByHand(FrameBuffer& frame, const std::vector<GlyphPlacement>& placements,
 						x < std::min(rect.right, placement.x + glyph.width); x++) {
 					uint32_t a = glyph.coverage[size_t(y - placement.y) * glyph.width
 						+ size_t(x - placement.x)];
-					if (a == 0)
-						continue;
-					uint32_t& pixel = frame.Row(y)[x];
-					pixel = LerpByHand(mode == DrawingMode::Copy ? low : pixel, high, a);
+					if (a != 0)
+						blend(frame.Row(y)[x], a);
 				}
 			}
 		}
 	}
+}
+
+
+// What text in Copy or Over leaves in frame, worked out pixel by pixel
+// from the glyphs' coverage.
+void
+BlendByHand(FrameBuffer& frame, const std::vector<GlyphPlacement>& placements,
+	const ClipRegion& clip, DrawingMode mode, uint32_t high, uint32_t low)
+{
+	ForCoveredPixelsByHand(frame, placements, clip, [&](uint32_t& pixel, uint32_t a) {
+		pixel = LerpByHand(mode == DrawingMode::Copy ? low : pixel, high, a);
+	});
 }
 
 }	// namespace
@@ -171,15 +182,7 @@ TEST(PainterTest, GlyphsBlendAsTheirCoverageSaysInEveryMode)
 	const Color high{20, 40, 200, 128};
 	const Color low{250, 240, 230, 255};
 	const uint32_t other = 0x336699;
-	auto lerp = [](uint32_t dest, uint32_t source, uint32_t a) {
-		uint32_t result = 0;
-		for (int shift = 0; shift <= 16; shift += 8) {
-			uint32_t d = (dest >> shift) & 0xff;
-			uint32_t s = (source >> shift) & 0xff;
-			result |= ((s * a + d * (255 - a) + 127) / 255) << shift;
-		}
-		return result;
-	};
+	const auto lerp = LerpByHand;
 	FontEngine& engine = FontEngine::Default();
 	const int32_t font = engine.FindFont("sans-serif");
 	ASSERT_GE(font, 0);
@@ -207,40 +210,26 @@ TEST(PainterTest, GlyphsBlendAsTheirCoverageSaysInEveryMode)
 		engine.Layout(font, 15, text.data(), text.size(), 1, 20, clip.Bounds().left,
 			clip.Bounds().right, placements);
 		ASSERT_GT(placements.size(), 5u);
-		for (const IntRect& rect : clip.Rects()) {
-			for (const GlyphPlacement& placement : placements) {
-				const Glyph& glyph = *placement.glyph;
-				for (int32_t y = std::max(rect.top, placement.y);
-						y < std::min(rect.bottom, placement.y + glyph.height); y++) {
-					for (int32_t x = std::max(rect.left, placement.x);
-							x < std::min(rect.right, placement.x + glyph.width); x++) {
-						uint32_t a = glyph.coverage[size_t(y - placement.y) * glyph.width
-							+ size_t(x - placement.x)];
-						if (a == 0)
-							continue;
-						uint32_t& pixel = expected.Row(y)[x];
-						switch (mode) {
-							case DrawingMode::Copy:
-								pixel = lerp(low.Packed(), high.Packed(), a);
-								break;
-							case DrawingMode::Over:
-								pixel = lerp(pixel, high.Packed(), a);
-								break;
-							case DrawingMode::Erase:
-								pixel = lerp(pixel, low.Packed(), a);
-								break;
-							case DrawingMode::Invert:
-								if (a > 127)
-									pixel = ~pixel & 0xffffff;
-								break;
-							default:
-								pixel = lerp(pixel, high.Packed(), a * high.alpha / 255);
-								break;
-						}
-					}
-				}
+		ForCoveredPixelsByHand(expected, placements, clip, [&](uint32_t& pixel, uint32_t a) {
+			switch (mode) {
+				case DrawingMode::Copy:
+					pixel = lerp(low.Packed(), high.Packed(), a);
+					break;
+				case DrawingMode::Over:
+					pixel = lerp(pixel, high.Packed(), a);
+					break;
+				case DrawingMode::Erase:
+					pixel = lerp(pixel, low.Packed(), a);
+					break;
+				case DrawingMode::Invert:
+					if (a > 127)
+						pixel = ~pixel & 0xffffff;
+					break;
+				default:
+					pixel = lerp(pixel, high.Packed(), a * high.alpha / 255);
+					break;
 			}
-		}
+		});
 		int32_t drawn = 0;
 		for (int32_t y = 0; y < frame.Height(); y++) {
 			for (int32_t x = 0; x < frame.Width(); x++) {
