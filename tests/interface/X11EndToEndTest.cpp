@@ -48,6 +48,18 @@ Trim(std::string text)
 }
 
 
+// The demo's 60 rows drawn headless at the offset the scroll tests end on:
+// what the screen must show after them.
+void
+RenderScrolledFresh(const std::string& path)
+{
+	Subprocess render;
+	ASSERT_EQ(render.Start({DemoPath(), "--rows", "60", "--origin", "127", "--save", path},
+		{"KESTRINE_DISPLAY_BACKEND=headless"}), B_OK);
+	ASSERT_EQ(render.Wait(20000), 0);
+}
+
+
 class X11EndToEndTest : public testing::Test {
 protected:
 	void SetUp() override
@@ -119,12 +131,7 @@ TEST_F(X11EndToEndTest, AScrolledWindowShowsWhatAFreshDrawShows)
 	// The X server moves what stays (XCopyArea) and the shared image moves
 	// with it; the screen must end as a fresh draw at the final offset.
 	std::string fresh = TempPath("fresh.ppm");
-	{
-		Subprocess render;
-		ASSERT_EQ(render.Start({DemoPath(), "--rows", "60", "--origin", "127", "--save", fresh},
-			{"KESTRINE_DISPLAY_BACKEND=headless"}), B_OK);
-		ASSERT_EQ(render.Wait(20000), 0);
-	}
+	ASSERT_NO_FATAL_FAILURE(RenderScrolledFresh(fresh));
 	Subprocess demo;
 	std::vector<std::string> argv = {DemoPath(), "--rows", "60", "--scroll",
 		"--report-first-frame"};
@@ -154,12 +161,7 @@ TEST_F(X11EndToEndTest, AScrolledWindowPartlyCoveredShowsWhatAFreshDrawShows)
 	// Rows scrolled up out from under another window: the X server cannot
 	// copy what it does not show, so the program must draw it itself.
 	std::string fresh = TempPath("fresh-covered.ppm");
-	{
-		Subprocess render;
-		ASSERT_EQ(render.Start({DemoPath(), "--rows", "60", "--origin", "127", "--save", fresh},
-			{"KESTRINE_DISPLAY_BACKEND=headless"}), B_OK);
-		ASSERT_EQ(render.Wait(20000), 0);
-	}
+	ASSERT_NO_FATAL_FAILURE(RenderScrolledFresh(fresh));
 	Subprocess demo;
 	ASSERT_EQ(demo.Start({DemoPath(), "--rows", "60", "--scroll", "--scroll-on-line",
 		"--report-first-frame"}, {"DISPLAY=" + fX.Display(), "KESTRINE_DISPLAY_BACKEND=x11"},
