@@ -6,9 +6,9 @@
 //
 // Thread contract: the core calls one member at a time (it holds its
 // backend lock for each), all on the server thread but Blit, ScrollRect,
-// Send and InputQueued: with kKeepsLastFrame a window's thread calls those for
-// its own window. A backend calls its BackendEvents only from the server
-// thread, and never from those.
+// Send and InputQueued: with kKeepsLastFrame a window's thread calls
+// those for its own window. A backend calls its BackendEvents only from
+// the server thread, and never from those four.
 
 #include <cstdint>
 #include <string>

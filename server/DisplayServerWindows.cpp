@@ -89,7 +89,9 @@ void
 DisplayServer::SetTitle(WindowId window, const std::string& title)
 {
 	if (_UpdateState(window, [&](Entry& entry) { entry.state.title = title; }))
-		_ToBackend(window, [window, title](DisplayBackend& backend) { backend.SetTitle(window, title); });
+		_ToBackend(window, [window, title](DisplayBackend& backend) {
+			backend.SetTitle(window, title);
+		});
 }
 
 
@@ -99,7 +101,9 @@ DisplayServer::SetFrame(WindowId window, const UnitRect& frame)
 	if (!_UpdateState(window, [&](Entry& entry) { entry.state.frame = frame; }))
 		return;
 	IntRect device = _DeviceFrame(frame);
-	_ToBackend(window, [window, device](DisplayBackend& backend) { backend.SetFrame(window, device); });
+	_ToBackend(window, [window, device](DisplayBackend& backend) {
+		backend.SetFrame(window, device);
+	});
 }
 
 
@@ -154,7 +158,9 @@ void
 DisplayServer::SetTraits(WindowId window, uint32_t traits)
 {
 	if (_UpdateState(window, [&](Entry& entry) { entry.state.traits = traits; }))
-		_ToBackend(window, [window, traits](DisplayBackend& backend) { backend.SetTraits(window, traits); });
+		_ToBackend(window, [window, traits](DisplayBackend& backend) {
+			backend.SetTraits(window, traits);
+		});
 }
 
 
