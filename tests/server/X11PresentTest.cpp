@@ -37,6 +37,17 @@ protected:
 		DisplayServer::SelectBackend(BackendChoice::X11);
 	}
 
+	static void TearDownTestSuite()
+	{
+		if (sX == nullptr)
+			return;
+		// Off the X server before it goes, which it would take for a lost
+		// connection.
+		DisplayServer::Default().Shutdown();
+		delete sX;
+		sX = nullptr;
+	}
+
 	void SetUp() override
 	{
 		if (sX == nullptr)
