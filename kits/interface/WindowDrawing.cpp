@@ -167,13 +167,33 @@ BWindow::_PainterFor(BView* view)
 		&& canvas.painterGeometrySerial == fGeometrySerial && canvas.painterInUpdate == fInUpdate)
 		return painter;
 
-	BRect visible = view->IsHidden() ? BRect() : view->_VisibleInWindow();
-	kserver::IntRect device = DeviceRectOf(visible, canvas.scale);
-	kserver::ClipRegion clip = fInUpdate ? canvas.currentUpdate.Intersection(device)
-		: kserver::ClipRegion(device);
-	painter->SetClip(clip);
-	BPoint origin = view->_ToWindow(BPoint(0, 0));
-	painter->SetOrigin(origin.x, origin.y);
+	// A view's state (colours, mode, pen) changes between nearly every two
+	// strings it draws; its clip and origin only when the geometry, the
+	// update or the view does.
+	if (canvas.painterView != view || canvas.painterGeometrySerial != fGeometrySerial
+		|| canvas.painterInUpdate != fInUpdate) {
+		BRect visible = view->IsHidden() ? BRect() : view->_VisibleInWindow();
+		kserver::IntRect device = DeviceRectOf(visible, canvas.scale);
+		if (fInUpdate)
+			painter->SetClip(canvas.currentUpdate.Intersection(device));
+		else
+			painter->SetClip(kserver::ClipRegion(device));
+		BPoint origin = view->_ToWindow(BPoint(0, 0));
+		painter->SetOrigin(origin.x, origin.y);
+		canvas.painterView = view;
+		canvas.painterGeometrySerial = fGeometrySerial;
+		canvas.painterInUpdate = fInUpdate;
+		canvas.originX = origin.x;
+		canvas.originY = origin.y;
+		const kserver::IntRect& bounds = painter->Clip().Bounds();
+		if (painter->Clip().IsEmpty()) {
+			canvas.clipTop = 1;
+			canvas.clipBottom = 0;
+		} else {
+			canvas.clipTop = bounds.top / canvas.scale;
+			canvas.clipBottom = bounds.bottom / canvas.scale;
+		}
+	}
 	const BView::State& state = view->fState;
 	painter->SetHighColor(kserver::Color{state.high.red, state.high.green, state.high.blue,
 		state.high.alpha});
@@ -181,21 +201,7 @@ BWindow::_PainterFor(BView* view)
 		state.low.alpha});
 	painter->SetDrawingMode(static_cast<kserver::DrawingMode>(state.mode));
 	painter->SetPenSize(state.penSize);
-
-	canvas.painterView = view;
 	canvas.painterViewSerial = view->fStateSerial;
-	canvas.painterGeometrySerial = fGeometrySerial;
-	canvas.painterInUpdate = fInUpdate;
-	canvas.originX = origin.x;
-	canvas.originY = origin.y;
-	const kserver::IntRect& bounds = painter->Clip().Bounds();
-	if (painter->Clip().IsEmpty()) {
-		canvas.clipTop = 1;
-		canvas.clipBottom = 0;
-	} else {
-		canvas.clipTop = bounds.top / canvas.scale;
-		canvas.clipBottom = bounds.bottom / canvas.scale;
-	}
 	return painter;
 }
 
