@@ -193,8 +193,7 @@ BLooper::QuitRequested()
 status_t
 BLooper::PostMessage(uint32 command)
 {
-	BMessage message(command);
-	return PostMessage(&message);
+	return _PostOwned(std::make_unique<BMessage>(command));
 }
 
 
@@ -228,6 +227,13 @@ BLooper::_Post(std::unique_ptr<BMessage> message, int32 token)
 	// returns; the copy keeps its queue alive till then.
 	std::shared_ptr<LooperPort> port = fPort;
 	return port->queue.AddMessage(std::move(message), token);
+}
+
+
+status_t
+BLooper::_PostOwned(std::unique_ptr<BMessage> message)
+{
+	return _Post(std::move(message), _Token());
 }
 
 

@@ -116,6 +116,7 @@ public:
 private:
 	friend class BApplication;
 	friend class BMessenger;
+	friend class BWindow;
 
 	enum class LoopThread { Own, Caller };
 
@@ -127,6 +128,9 @@ private:
 	status_t _Post(std::unique_ptr<BMessage> message, int32 token);
 	// Ahead of everything queued, for the looper itself.
 	status_t _PostFirst(std::unique_ptr<BMessage> message);
+	// What PostMessage(message) queues, for the looper itself, taking the
+	// message instead of a copy of it.
+	status_t _PostOwned(std::unique_ptr<BMessage> message);
 	void _Close();
 	bool _IsLoopThread() const;
 	int32 _Id() const;

@@ -175,6 +175,9 @@ private:
 	void _ShowNow();
 	kserver::Painter* _PainterFor(BView* view);
 	void _Drawn(const BView* view);
+	// A display event's message, queued as it is: the kit made it for the
+	// queue alone.
+	status_t _PostEvent(std::unique_ptr<BMessage> message);
 
 	BString fTitle;
 	BRect fFrame;

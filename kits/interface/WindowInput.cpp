@@ -63,6 +63,13 @@ NormalizeShortcut(uint32& key, uint32& modifiers)
 }	// namespace
 
 
+status_t
+BWindow::_PostEvent(std::unique_ptr<BMessage> message)
+{
+	return _PostOwned(std::move(message));
+}
+
+
 void
 BWindow::_HandleInput(BMessage* message)
 {

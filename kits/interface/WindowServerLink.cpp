@@ -139,19 +139,19 @@ MakeDropMessage(const DisplayEvent& event, BMessage* message)
 void
 WindowServerLink::DisplayEventArrived(const kserver::DisplayEvent& event)
 {
-	BMessage message;
+	auto message = std::make_unique<BMessage>();
 	switch (event.type) {
 		case EventType::MouseDown:
 		case EventType::MouseUp:
 		case EventType::MouseMoved:
 		case EventType::MouseExited:
 		case EventType::MouseWheel:
-			MakePointerMessage(event, &message);
+			MakePointerMessage(event, message.get());
 			break;
 		case EventType::KeyDown:
 		case EventType::KeyUp:
 		case EventType::ModifiersChanged:
-			MakeKeyMessage(event, &message);
+			MakeKeyMessage(event, message.get());
 			break;
 		case EventType::Resized:
 		case EventType::Moved:
@@ -159,15 +159,15 @@ WindowServerLink::DisplayEventArrived(const kserver::DisplayEvent& event)
 		case EventType::Activated:
 		case EventType::Deactivated:
 		case EventType::ScaleChanged:
-			MakeWindowMessage(event, &message);
+			MakeWindowMessage(event, message.get());
 			break;
 		case EventType::FilesDropped:
-			if (!MakeDropMessage(event, &message))
+			if (!MakeDropMessage(event, message.get()))
 				return;
 			break;
 	}
 	// Fails only once the window is quitting, when the event is moot.
-	fWindow->PostMessage(&message);
+	fWindow->_PostEvent(std::move(message));
 }
 
 }	// namespace BPrivate
