@@ -465,8 +465,11 @@ BView::Show()
 void
 BView::Hide()
 {
-	if (fHideLevel++ == 0) {
+	// Its place is drawn again without it: asked while it is still shown,
+	// as a hidden view invalidates nothing.
+	if (fHideLevel == 0)
 		_InvalidateInParent();
+	if (fHideLevel++ == 0) {
 		if (fWindow != nullptr) {
 			fWindow->_GeometryChanged();
 			// A hidden view cannot keep the focus or the pointer.

@@ -190,6 +190,41 @@ TEST_F(DrawingTest, ChildrenDrawOverParentsAndLaterSiblingsOnTop)
 }
 
 
+// A parent's background is left out only where a child fills its own:
+// under a hidden or transparent child it must still be painted, also once
+// a child that covered it is hidden.
+TEST_F(DrawingTest, ParentBackgroundShowsWhereNoShownChildFillsItsOwn)
+{
+	auto* parent = new PaintView(BRect(0, 0, 99, 79), nullptr);
+	parent->SetViewColor(kGreen);
+	auto child = [parent](BRect frame, rgb_color colour) {
+		auto* view = new PaintView(frame, nullptr);
+		view->SetViewColor(colour);
+		parent->AddChild(view);
+		return view;
+	};
+	child(BRect(0, 0, 29, 29), kBlue);
+	child(BRect(40, 0, 69, 29), kRed)->Hide();
+	child(BRect(0, 40, 29, 69), B_TRANSPARENT_COLOR);
+	PaintView* hiddenLater = child(BRect(40, 40, 69, 69), kBlue);
+	fWindow->AddChild(parent);
+	fWindow->Show();
+	kserver::FrameBuffer pixels = WindowPixels(fWindow);
+	EXPECT_EQ(PixelAt(pixels, 15, 15), kBlue);
+	EXPECT_EQ(PixelAt(pixels, 55, 15), kGreen) << "under a hidden child";
+	EXPECT_EQ(PixelAt(pixels, 15, 55), kGreen) << "under a transparent child";
+	EXPECT_EQ(PixelAt(pixels, 55, 55), kBlue);
+	EXPECT_EQ(PixelAt(pixels, 85, 75), kGreen);
+
+	ASSERT_TRUE(fWindow->Lock());
+	hiddenLater->Hide();
+	fWindow->Unlock();
+	pixels = WindowPixels(fWindow);
+	EXPECT_EQ(PixelAt(pixels, 55, 55), kGreen) << "where a child was hidden";
+	EXPECT_EQ(PixelAt(pixels, 15, 15), kBlue);
+}
+
+
 TEST_F(DrawingTest, InvalidationsCoalesceIntoOneDraw)
 {
 	PaintView* view = Show(BRect(0, 0, 99, 79), nullptr);
