@@ -459,12 +459,22 @@ BView::_Draw(const kserver::ClipRegion& region)
 		_FromWindow(BPoint(bounds.right / canvas.scale - 1, bounds.bottom / canvas.scale - 1)));
 
 	if (fViewColor != B_TRANSPARENT_COLOR) {
+		// A shown child with a colour of its own fills all of its part of
+		// the region after whatever this view draws there: this view's
+		// background is left out of it, as it would never be seen.
+		kserver::ClipRegion fill = clip;
+		for (const BView* child : fChildren) {
+			if (child->fHideLevel == 0 && child->fViewColor != B_TRANSPARENT_COLOR)
+				fill.Exclude(DeviceRectOf(child->_VisibleInWindow(), canvas.scale));
+		}
 		kserver::Painter& painter = *canvas.painter;
 		canvas.painterView = nullptr;
-		painter.SetClip(clip);
-		painter.SetDrawingMode(kserver::DrawingMode::Copy);
-		painter.SetHighColor(ToServer(fViewColor));
-		painter.FillDeviceRect(bounds, kserver::kSolidHigh);
+		if (!fill.IsEmpty()) {
+			painter.SetClip(fill);
+			painter.SetDrawingMode(kserver::DrawingMode::Copy);
+			painter.SetHighColor(ToServer(fViewColor));
+			painter.FillDeviceRect(fill.Bounds(), kserver::kSolidHigh);
+		}
 	}
 	if (fFlags & B_WILL_DRAW)
 		Draw(update);
