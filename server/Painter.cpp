@@ -131,7 +131,18 @@ Painter::SetOrigin(float x, float y)
 void
 Painter::SetClip(const ClipRegion& clip)
 {
-	fClip = clip.Intersection(fTarget.Bounds());
+	// Assigned and cut in place: the clip keeps the memory of its rects
+	// from one view to the next.
+	fClip = clip;
+	fClip.IntersectWith(fTarget.Bounds());
+}
+
+
+void
+Painter::SetClip(const ClipRegion& clip, const IntRect& rect)
+{
+	fClip = clip;
+	fClip.IntersectWith(rect.Intersect(fTarget.Bounds()));
 }
 
 

@@ -175,7 +175,7 @@ BWindow::_PainterFor(BView* view)
 		BRect visible = view->IsHidden() ? BRect() : view->_VisibleInWindow();
 		kserver::IntRect device = DeviceRectOf(visible, canvas.scale);
 		if (fInUpdate)
-			painter->SetClip(canvas.currentUpdate.Intersection(device));
+			painter->SetClip(canvas.currentUpdate, device);
 		else
 			painter->SetClip(kserver::ClipRegion(device));
 		BPoint origin = view->_ToWindow(BPoint(0, 0));

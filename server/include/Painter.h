@@ -75,6 +75,8 @@ public:
 	void SetOrigin(float x, float y);
 	// Device pixels outside clip are never touched.
 	void SetClip(const ClipRegion& clip);
+	// The pixels of clip inside rect, as SetClip(clip.Intersection(rect)).
+	void SetClip(const ClipRegion& clip, const IntRect& rect);
 	const ClipRegion& Clip() const { return fClip; }
 
 	void SetHighColor(Color color) { fHigh = color; }
