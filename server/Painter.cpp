@@ -616,6 +616,23 @@ FourAreLow(const uint32_t* pixels, uint32_t low)
 }
 
 
+// Whether the four pixels at a and the four at b are all low: one test
+// for a text-sized glyph's row.
+inline bool
+EightAreLow(const uint32_t* a, const uint32_t* b, uint32_t low)
+{
+#if defined(__SSE2__)
+	const __m128i lows = _mm_set1_epi32(int(low));
+	__m128i both = _mm_and_si128(
+		_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)), lows),
+		_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), lows));
+	return _mm_movemask_epi8(both) == 0xffff;
+#else
+	return FourAreLow(a, low) && FourAreLow(b, low);
+#endif
+}
+
+
 inline void
 CopyFour(uint32_t* pixels, const uint32_t* tile)
 {
@@ -640,7 +657,7 @@ BlendTiledRow(uint32_t* pixels, const uint32_t* tile, const uint8_t* coverage,
 {
 	if (count >= 4 && count <= 8) {
 		// Text sizes' rows: two fours, overlapping unless eight.
-		if (FourAreLow(pixels, low) & FourAreLow(pixels + count - 4, low)) {
+		if (EightAreLow(pixels, pixels + count - 4, low)) {
 			CopyFour(pixels, tile);
 			CopyFour(pixels + count - 4, tile + count - 4);
 			return;
@@ -691,7 +708,7 @@ BlendTiledGlyph(FrameBuffer& target, const Glyph& glyph, const uint32_t* tile,
 	// Text sizes' glyphs: a row is two fours, overlapping unless eight.
 	const int32_t last = width - 4;
 	for (; at < end; at += size_t(width), row += stride) {
-		if (FourAreLow(row, low) & FourAreLow(row + last, low)) [[likely]] {
+		if (EightAreLow(row, row + last, low)) [[likely]] {
 			CopyFour(row, tile + at);
 			CopyFour(row + last, tile + at + last);
 		} else {
