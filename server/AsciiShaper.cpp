@@ -1,6 +1,7 @@
 #include "AsciiShaper.h"
 
 #include <algorithm>
+#include <climits>
 
 #include FT_ADVANCES_H
 
@@ -46,6 +47,9 @@ Apply(const AsciiShaper::Value& value, AsciiShaper::Item& item, int64_t xMult, i
 	item.yOffset64 += Scaled(value.yPlacement, yMult);
 	item.advance64 += Scaled(value.xAdvance, xMult);
 }
+
+
+constexpr int32_t kUnknownAdvance = INT32_MIN;
 
 
 bool
@@ -95,8 +99,13 @@ AsciiShaper::Shape(FT_Face face, const uint32_t* text, size_t length,
 		if (declined)
 			return false;
 	}
-	for (Item& item : items)
-		item.advance64 = Advance64(face, fGlyphs[item.glyph]);
+	std::vector<int32_t>& advances = _Advances(face);
+	for (Item& item : items) {
+		int32_t& advance = advances[item.glyph];
+		if (advance == kUnknownAdvance)
+			advance = Advance64(face, fGlyphs[item.glyph]);
+		item.advance64 = advance;
+	}
 	int64_t xMult = ScaleMultiplier(face->size->metrics.x_scale, face->units_per_EM);
 	int64_t yMult = ScaleMultiplier(face->size->metrics.y_scale, face->units_per_EM);
 	for (uint16_t lookup : plan.positionings)
@@ -111,67 +120,60 @@ AsciiShaper::Shape(FT_Face face, const uint32_t* text, size_t length,
 void
 AsciiShaper::_Substitute(const Lookup& lookup, std::vector<Item>& items, bool& declined) const
 {
-	std::vector<Item> out;
-	out.reserve(items.size());
+	// In place: a ligature only ever shortens the text.
+	size_t kept = 0;
 	size_t at = 0;
 	while (at < items.size()) {
 		Item item = items[at];
-		if (Skipped(item, lookup.flags)) {
-			out.push_back(item);
-			at++;
-			continue;
-		}
-		bool applied = false;
-		for (const Subtable& subtable : lookup.subtables) {
-			int32_t entry = subtable.first[item.glyph];
-			if (entry < 0)
-				continue;
-			if (subtable.kind == Subtable::Kind::Single) {
-				item.glyph = static_cast<uint16_t>(entry);
-				if (fGdefClasses)
-					item.classBits = fClasses[item.glyph];
-				out.push_back(item);
-				at++;
-				applied = true;
-				break;
-			}
-			for (const Subtable::Ligature& ligature : subtable.ligatures[entry]) {
-				size_t next = at + 1;
-				bool matched = true;
-				for (uint16_t component : ligature.components) {
-					if (next < items.size() && Skipped(items[next], lookup.flags)) {
-						// Glyphs skipped inside a ligature are moved about
-						// by rules not kept here.
-						declined = true;
-						return;
+		size_t next = at + 1;
+		if (!Skipped(item, lookup.flags)) {
+			for (const Subtable& subtable : lookup.subtables) {
+				int32_t entry = subtable.first[item.glyph];
+				if (entry < 0)
+					continue;
+				if (subtable.kind == Subtable::Kind::Single) {
+					item.glyph = static_cast<uint16_t>(entry);
+					if (fGdefClasses)
+						item.classBits = fClasses[item.glyph];
+					break;
+				}
+				const Subtable::Ligature* formed = nullptr;
+				for (const Subtable::Ligature& ligature : subtable.ligatures[entry]) {
+					size_t component = at + 1;
+					bool matched = true;
+					for (uint16_t glyph : ligature.components) {
+						if (component < items.size() && Skipped(items[component], lookup.flags)) {
+							// Glyphs skipped inside a ligature are moved
+							// about by rules not kept here.
+							declined = true;
+							return;
+						}
+						if (component >= items.size() || items[component].glyph != glyph) {
+							matched = false;
+							break;
+						}
+						component++;
 					}
-					if (next >= items.size() || items[next].glyph != component) {
-						matched = false;
+					if (matched) {
+						formed = &ligature;
+						next = component;
 						break;
 					}
-					next++;
 				}
-				if (!matched)
+				if (formed == nullptr)
 					continue;
-				item.glyph = ligature.glyph;
+				item.glyph = formed->glyph;
 				if (fGdefClasses)
 					item.classBits = fClasses[item.glyph];
-				else if (!ligature.components.empty())
+				else if (!formed->components.empty())
 					item.classBits = kLigatureGlyph;
-				out.push_back(item);
-				at = next;
-				applied = true;
 				break;
 			}
-			if (applied)
-				break;
 		}
-		if (!applied) {
-			out.push_back(item);
-			at++;
-		}
+		items[kept++] = item;
+		at = next;
 	}
-	items.swap(out);
+	items.resize(kept);
 }
 
 
@@ -230,6 +232,22 @@ AsciiShaper::_Position(const Lookup& lookup, std::vector<Item>& items, int64_t x
 		if (!applied)
 			at++;
 	}
+}
+
+
+std::vector<int32_t>&
+AsciiShaper::_Advances(FT_Face face) const
+{
+	FT_Fixed scale = face->size->metrics.x_scale;
+	for (auto& [size, advances] : fAdvances) {
+		if (size == scale)
+			return advances;
+	}
+	// A few sizes at a time: the program draws in one or two.
+	if (fAdvances.size() >= 4)
+		fAdvances.erase(fAdvances.begin());
+	fAdvances.emplace_back(scale, std::vector<int32_t>(fGlyphs.size(), kUnknownAdvance));
+	return fAdvances.back().second;
 }
 
 

@@ -13,13 +13,14 @@
 // scripts chosen agrees on those lookups. Only those lookups, cut down to
 // the reachable glyphs, are kept.
 //
-// Thread contract: const members may be called from any thread; the face
-// is the caller's, used under the caller's lock.
+// Thread contract: any thread, one call at a time for a shaper (it keeps
+// the advances met at each size), under the lock that guards its face.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <ft2build.h>
@@ -71,6 +72,9 @@ private:
 	friend class AsciiShaperBuilder;
 
 	void _Substitute(const Lookup& lookup, std::vector<Item>& items, bool& declined) const;
+	// The advances of the reachable glyphs at the face's size, filled in
+	// as met.
+	std::vector<int32_t>& _Advances(FT_Face face) const;
 	void _Position(const Lookup& lookup, std::vector<Item>& items, int64_t xMult,
 		int64_t yMult) const;
 
@@ -85,6 +89,7 @@ private:
 	// For text with a letter (Latin), and for text without one.
 	std::unique_ptr<Plan> fLatin;
 	std::unique_ptr<Plan> fPlain;
+	mutable std::vector<std::pair<FT_Fixed, std::vector<int32_t>>> fAdvances;
 };
 
 }	// namespace kserver
