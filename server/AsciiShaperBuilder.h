@@ -9,10 +9,10 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "AsciiShaper.h"
+#include "OpenTypeTable.h"
 
 namespace kserver {
 
@@ -24,15 +24,6 @@ public:
 	std::unique_ptr<AsciiShaper> Build(std::string* why);
 
 private:
-	struct Table {
-		std::vector<uint8_t> bytes;
-		mutable bool bad = false;	// read past its end, or out of order
-
-		uint16_t U16(size_t at) const;
-		uint32_t U32(size_t at) const;
-		size_t Offset32(size_t base, size_t at) const { return base + U32(at); }
-	};
-
 	struct LookupInfo {
 		uint16_t flags = 0;
 		// Each subtable's type (extensions resolved) and offset.
@@ -41,7 +32,7 @@ private:
 
 	// GSUB or GPOS.
 	struct Layout {
-		Table table;
+		OpenTypeTable table;
 		bool positioning = false;
 		size_t scripts = 0;
 		size_t features = 0;
@@ -56,7 +47,6 @@ private:
 	};
 
 	bool _Fail(const std::string& reason);
-	bool _Load(uint32_t tag, Table& table);
 	bool _ReadLayout(uint32_t tag, bool positioning, Layout& layout);
 	// The language systems HarfBuzz may choose in the first of scripts the
 	// table has (0 for an absent default one).
@@ -64,9 +54,7 @@ private:
 		std::initializer_list<uint32_t> scripts);
 	Selected _Select(const Layout& layout, size_t languageSystem);
 	std::vector<Selected> _SelectAll(const Layout& layout, bool latin);
-	int32_t _CoverageIndex(const Table& table, size_t coverage, uint16_t glyph);
-	uint16_t _ClassOf(const Table& table, size_t classDef, uint16_t glyph);
-	bool _Covers(const Table& table, size_t coverage);
+	bool _Covers(const OpenTypeTable& table, size_t coverage);
 	void _Reach(const Layout& layout, const std::set<uint16_t>& lookups);
 	// Keeps lookup index of layout cut down to the reachable glyphs, or
 	// fails when it can touch them in a way not shaped here; -1: it cannot
@@ -75,15 +63,15 @@ private:
 	bool _KeepSubtable(const Layout& layout, uint16_t type, size_t at,
 		AsciiShaper::Subtable& kept, bool& touches);
 	// Whether a contextual subtable of format 1 or 2 can never match.
-	bool _RulesInert(const Table& table, bool chained, size_t at, uint16_t format);
-	bool _ReadValue(const Table& table, size_t at, uint16_t format, AsciiShaper::Value& value);
+	bool _RulesInert(const OpenTypeTable& table, bool chained, size_t at, uint16_t format);
+	bool _ReadValue(const OpenTypeTable& table, size_t at, uint16_t format,
+		AsciiShaper::Value& value);
 	int32_t _Reachable(uint32_t glyph) const;
 
 	FT_Face fFace;
 	std::string fWhy;
 	std::set<uint16_t> fReach;
 	std::vector<uint16_t> fGlyphs;
-	std::unordered_set<size_t> fCheckedOrder;
 	AsciiShaper* fShaper = nullptr;
 };
 
