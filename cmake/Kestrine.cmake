@@ -49,6 +49,11 @@ function(kestrine_library name)
 	endif()
 endfunction()
 
+# The code under test keeps the build's optimisation (its libraries are
+# built apart); the tests' own code is glue, and at -O1 with line tables
+# only it compiles in about 60% of the time, which is most of a clean build.
+set(KESTRINE_TEST_COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O1;-g1>")
+
 # kestrine_test(NAME SOURCES... DEPS libs... [LABELS labels...] [TIMEOUT s])
 # One GoogleTest executable registered as one ctest test.
 # Labels: unit, integration, e2e (needs Xvfb), wayland (needs sway with
@@ -59,11 +64,8 @@ function(kestrine_test name)
 	target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main
 		GTest::gmock Threads::Threads)
 	target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
-	# The code under test keeps the build's optimisation (its libraries
-	# are built apart); the tests' own code is glue, and at -O1 with line
-	# tables only it compiles in about 60% of the time, which is most of a
-	# clean build.
-	target_compile_options(${name} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-O1;-g1>")
+	target_compile_options(${name} PRIVATE ${KESTRINE_TEST_COMPILE_OPTIONS})
+	target_precompile_headers(${name} REUSE_FROM kestrine_test_pch)
 	add_test(NAME ${name} COMMAND ${name})
 	if(NOT ARG_TIMEOUT)
 		set(ARG_TIMEOUT 120)

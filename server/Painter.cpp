@@ -183,10 +183,21 @@ Painter::FillDeviceRect(const IntRect& rect, const Pattern& pattern)
 {
 	if (rect.IsEmpty() || !fClip.Intersects(rect))
 		return;
+	// A solid fill is the common case (every background): the pattern is
+	// looked at once, not once a row.
+	bool solidHigh = pattern.IsSolidHigh();
+	bool fills = (solidHigh && (fMode == DrawingMode::Copy || fMode == DrawingMode::Over))
+		|| (fMode == DrawingMode::Copy && pattern.IsSolidLow());
+	uint32_t color = solidHigh ? fHigh.Packed() : fLow.Packed();
 	for (const IntRect& clip : fClip.Rects()) {
 		IntRect area = clip.Intersect(rect);
-		for (int32_t y = area.top; y < area.bottom; y++)
-			_Span(fTarget.Row(y), y, area.left, area.right, pattern);
+		for (int32_t y = area.top; y < area.bottom; y++) {
+			uint32_t* row = fTarget.Row(y);
+			if (fills)
+				FillPixels(row + area.left, row + area.right, color);
+			else
+				_Span(row, y, area.left, area.right, pattern);
+		}
 	}
 }
 

@@ -120,7 +120,9 @@ TEST_F(RosterTest, TextHtmlStartsXdgOpenWithTheArgumentAsItIs)
 
 	ASSERT_EQ(record.size(), 8u);
 	EXPECT_EQ(record[0], "1");
-	EXPECT_EQ(record[1], std::string("[") + url + "]");
+	std::string bracketed = "[";
+	bracketed.append(url).append("]");
+	EXPECT_EQ(record[1], bracketed);
 	for (int fd = 0; fd < 3; fd++)
 		EXPECT_EQ(record[2 + fd], "/dev/null") << "fd " << fd;
 	EXPECT_EQ(record[5], "closed");
