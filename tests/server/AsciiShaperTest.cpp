@@ -148,24 +148,29 @@ protected:
 		return differences;
 	}
 
+	// DejaVu Sans's file as fontconfig finds it, "" when it is not there.
 	static std::string DejaVuSans()
 	{
-		FcInit();
-		FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans"));
-		FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-		FcDefaultSubstitute(pattern);
-		FcResult result = FcResultNoMatch;
-		FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-		std::string file;
-		FcChar8* path = nullptr;
-		FcChar8* family = nullptr;
-		if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch
-			&& FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch
-			&& std::strcmp(reinterpret_cast<const char*>(family), "DejaVu Sans") == 0)
-			file = reinterpret_cast<const char*>(path);
-		if (match != nullptr)
-			FcPatternDestroy(match);
-		FcPatternDestroy(pattern);
+		static const std::string file = [] {
+			FcConfig* config = FcInitLoadConfigAndFonts();
+			FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans"));
+			FcConfigSubstitute(config, pattern, FcMatchPattern);
+			FcDefaultSubstitute(pattern);
+			FcResult result = FcResultNoMatch;
+			FcPattern* match = FcFontMatch(config, pattern, &result);
+			std::string found;
+			FcChar8* path = nullptr;
+			FcChar8* family = nullptr;
+			if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch
+				&& FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch
+				&& std::strcmp(reinterpret_cast<const char*>(family), "DejaVu Sans") == 0)
+				found = reinterpret_cast<const char*>(path);
+			if (match != nullptr)
+				FcPatternDestroy(match);
+			FcPatternDestroy(pattern);
+			FcConfigDestroy(config);
+			return found;
+		}();
 		return file;
 	}
 
