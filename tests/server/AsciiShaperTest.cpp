@@ -348,6 +348,8 @@ protected:
 		return fFace;
 	}
 
+	uint16_t Glyph(char c) const { return fGlyph[static_cast<uint8_t>(c)]; }
+
 	std::vector<uint8_t> fOriginal;
 	std::vector<uint8_t> fMade;
 	FT_Face fFace = nullptr;
@@ -360,7 +362,7 @@ protected:
 
 TEST_F(HandMadeGsubTest, LookupsItDoesNotDoAreDeclinedWhereTheyTouchAscii)
 {
-	uint16_t f = fGlyph['f'];
+	uint16_t f = Glyph('f');
 	// Chaining context, format 3, of the one glyph given: it substitutes
 	// nothing (no lookup records), but that is not for the shaper to know.
 	auto chain = [](uint16_t glyph) {
@@ -375,7 +377,7 @@ TEST_F(HandMadeGsubTest, LookupsItDoesNotDoAreDeclinedWhereTheyTouchAscii)
 		bool taken;
 	};
 	std::vector<uint8_t> alternate;	// a with b as its one alternate
-	Append16(alternate, {1, 8, 1, 14, 1, 1, fGlyph['a'], 1, fGlyph['b']});
+	Append16(alternate, {1, 8, 1, 14, 1, 1, Glyph('a'), 1, Glyph('b')});
 	const Case cases[] = {
 		{"chaining context from f", 6, chain(f), false},
 		{"chaining context from a glyph ASCII never reaches", 6, chain(fUnreachable), true},
@@ -396,13 +398,13 @@ TEST_F(HandMadeGsubTest, SubstitutionsItDoesMatchHarfBuzz)
 	// Single: a -> b (format 2); ligature: f i -> x (a glyph of its own
 	// in a real font, any glyph here); positioning stays DejaVu's.
 	std::vector<uint8_t> single;
-	Append16(single, {2, 8, 1, fGlyph['b'], 1, 1, fGlyph['a']});
+	Append16(single, {2, 8, 1, Glyph('b'), 1, 1, Glyph('a')});
 	std::vector<uint8_t> ligature;
 	// LigatureSubst: format, coverage offset, set count, set offset.
 	Append16(ligature, {1, 8, 1, 14});
-	Append16(ligature, {1, 1, fGlyph['f']});	// coverage at 8
+	Append16(ligature, {1, 1, Glyph('f')});	// coverage at 8
 	Append16(ligature, {1, 4});				// set at 14: one ligature at 4
-	Append16(ligature, {fGlyph['x'], 2, fGlyph['i']});
+	Append16(ligature, {Glyph('x'), 2, Glyph('i')});
 
 	const std::pair<uint16_t, std::vector<uint8_t>> gsubs[] = {{1, single}, {4, ligature}};
 	std::vector<std::string> texts = {"a", "banana", "fi", "fifi", "ffi", "f i", "office",
@@ -420,6 +422,6 @@ TEST_F(HandMadeGsubTest, SubstitutionsItDoesMatchHarfBuzz)
 		std::vector<AsciiShaper::Glyph> glyphs;
 		ASSERT_TRUE(shaper->Shape(face, text.data(), text.size(), glyphs));
 		ASSERT_EQ(glyphs.size(), 1u);
-		EXPECT_EQ(glyphs[0].index, type == 1 ? fGlyph['b'] : fGlyph['x']);
+		EXPECT_EQ(glyphs[0].index, type == 1 ? Glyph('b') : Glyph('x'));
 	}
 }
