@@ -4,8 +4,11 @@
 // its windows. Two implementations: X11 (real windows) and headless
 // (nothing shown; the core's copies of the frames are the screen).
 //
-// Thread contract: the core calls every member on the server thread only,
-// and a backend calls its BackendEvents only from there.
+// Thread contract: the core calls one member at a time (it holds its
+// backend lock for each), all on the server thread but Blit, ScrollRect,
+// Send and InputQueued: with kKeepsLastFrame a window's thread calls
+// those for its own window. A backend calls its BackendEvents only from
+// the server thread, and never from those four.
 
 #include <cstdint>
 #include <string>
@@ -78,6 +81,13 @@ public:
 	// Sends what is buffered; whatever that reads is handled before it
 	// returns, so that the descriptor alone tells of new input.
 	virtual void Flush() = 0;
+	// Off the server thread, after a Blit: sends what is buffered and
+	// handles nothing of what that reads.
+	virtual void Send() {}
+	// Input was read off the connection that the descriptor no longer
+	// tells of (by Send, or a Blit or ScrollRect that had to wait for the
+	// display): the server thread must be woken to handle it.
+	virtual bool InputQueued() const { return false; }
 
 	// Frames are device pixels of the content area on the screen.
 	virtual status_t CreateWindow(WindowId window, const WindowParams& windowParams,
@@ -96,7 +106,8 @@ public:
 	// startup identifier: the next window activated or shown completes it.
 	virtual void HandOverStartup(const std::string&) {}
 	// Copies area of frame before it returns; shows it if the window is
-	// mapped (otherwise, with kKeepsLastFrame, keeps it for the map).
+	// mapped (otherwise, with kKeepsLastFrame, keeps it for the map). A
+	// window the backend does not know (yet) takes nothing.
 	virtual void Blit(WindowId window, const FrameBuffer& frame, const ClipRegion& area) = 0;
 	// Moves the window's pixels inside rect by (dx, dy) on the display (a
 	// scroll), in order with the blits; with kKeepsLastFrame the kept frame

@@ -116,15 +116,24 @@ DisplayServer::Shutdown()
 		fQuit = true;
 	}
 	_Wake();
-	if (std::this_thread::get_id() != fThreadId)
+	bool onServerThread = IsServerThread();
+	if (!onServerThread)
 		fThread.join();
 	else
 		fThread.detach();
-	if (fBackend && !fBackendLost)
-		fBackend->Close();
-	if (fWakeFd >= 0)
-		close(fWakeFd);
-	fWakeFd = -1;
+	{
+		// Window threads may still present while the process exits: they
+		// find the backend closed. The server thread holds the lock already.
+		std::unique_lock<std::mutex> backendLock(fBackendLock, std::defer_lock);
+		if (!onServerThread)
+			backendLock.lock();
+		fBackendClosed = true;
+		if (fBackend && !fBackendLost)
+			fBackend->Close();
+		if (fWakeFd >= 0)
+			close(fWakeFd);
+		fWakeFd = -1;
+	}
 	fQueueDone.notify_all();
 }
 
@@ -211,10 +220,48 @@ DisplayServer::_Enqueue(std::function<void()> request, bool wake)
 
 
 void
+DisplayServer::_WakeIfSleeping()
+{
+	bool wake;
+	{
+		std::lock_guard<std::mutex> lock(fQueueLock);
+		wake = std::exchange(fSleeping, false);
+	}
+	// Awake, the thread handles what the backend has queued at the top of
+	// its next pass.
+	if (wake)
+		_Wake();
+}
+
+
+bool
+DisplayServer::_EnqueueFor(WindowId window, std::function<void()> request, bool wake)
+{
+	if ((fCapabilities & kKeepsLastFrame) == 0)
+		return _Enqueue(std::move(request), wake);
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		auto found = fWindows.find(window);
+		if (found != fWindows.end())
+			found->second->queuedCalls++;
+	}
+	return _Enqueue([this, window, request = std::move(request)] {
+		request();
+		std::lock_guard<std::mutex> lock(fLock);
+		auto found = fWindows.find(window);
+		if (found != fWindows.end())
+			found->second->queuedCalls--;
+	}, wake);
+}
+
+
+void
 DisplayServer::_Run()
 {
 	std::vector<std::function<void()>> requests;
 	bool readable = true;
+	// Let go of only while the thread sleeps: then window threads present.
+	std::unique_lock<std::mutex> backendLock(fBackendLock);
 	for (;;) {
 		if (!fBackendLost) {
 			// Otherwise the flush that ended the last pass read all there
@@ -255,14 +302,14 @@ DisplayServer::_Run()
 			}
 			fSleeping = true;
 		}
-		if (!_Sleep(&readable))
+		if (!_Sleep(&readable, backendLock))
 			break;
 	}
 }
 
 
 bool
-DisplayServer::_Sleep(bool* readable)
+DisplayServer::_Sleep(bool* readable, std::unique_lock<std::mutex>& backendLock)
 {
 	pollfd fds[2] = {{fWakeFd, POLLIN, 0}, {-1, POLLIN, 0}};
 	if (!fBackendLost)
@@ -276,12 +323,15 @@ DisplayServer::_Sleep(bool* readable)
 		timeout = wait <= 0 ? 0 : static_cast<int>(std::min<bigtime_t>((wait + 999) / 1000, 60000));
 	}
 	// Xlib may hold events read off the socket already; the dispatch
-	// before drained them, so the socket alone tells of new ones.
+	// before drained them, so the socket alone tells of new ones. A window
+	// thread that reads some while it presents wakes the thread.
+	backendLock.unlock();
 	int polled = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout);
 	{
 		std::lock_guard<std::mutex> lock(fQueueLock);
 		fSleeping = false;
 	}
+	backendLock.lock();
 	if (polled < 0 && errno != EINTR)
 		return false;
 	*readable = polled > 0 && fds[1].fd >= 0 && (fds[1].revents & POLLIN) != 0;

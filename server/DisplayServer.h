@@ -10,6 +10,16 @@
 //   queue a request for the server thread and return at once; Present
 //   copies the pixels before it returns, so the caller may draw on;
 //   PresentLater may leave that to the server thread (PresentHandoff).
+// - With a backend that keeps frames (kKeepsLastFrame), a window's
+//   presents and scrolls run on the calling thread, straight into the
+//   backend, unless requests of that window are still queued (then they
+//   queue behind them, so that a window's calls keep their order).
+// - Locks, in the order they are taken: fBackendLock (every use of the
+//   backend: the server thread holds it for its whole pass and lets go
+//   only while it sleeps; a window's thread for its present or scroll),
+//   then fLock, then what a client takes to queue a message; fQueueLock
+//   is taken under either of the first two, and never the other way.
+//   No thread waits for the server thread holding fBackendLock or fLock.
 // - The server thread turns backend events into DisplayEvents and hands
 //   them to each window's WindowClient; it never blocks on a window.
 // - After DestroyWindow returns, the window's client is never called again.
@@ -151,9 +161,10 @@ private:
 
 	void _Start(BackendChoice choice);
 	void _Run();
-	// Sleeps until a request, an event or a deadline; false when the
-	// thread must stop. *readable: the display's descriptor has input.
-	bool _Sleep(bool* readable);
+	// Sleeps until a request, an event or a deadline, letting go of the
+	// backend lock meanwhile; false when the thread must stop. *readable:
+	// the display's descriptor has input.
+	bool _Sleep(bool* readable, std::unique_lock<std::mutex>& backendLock);
 	void _CheckDeadlines();
 	// wake false: the caller's next request wakes the thread (it must make
 	// one soon, as ScrollRect's caller presents what came into view).
@@ -163,12 +174,26 @@ private:
 	// Null when nothing is to be waited for.
 	std::shared_ptr<PresentHandoff> _PresentToBackend(WindowId window, const FrameBuffer& frame,
 		const ClipRegion& dirty);
+	enum class Direct { Done, Gone, Queue };
+	// With kKeepsLastFrame: call runs on this thread under the backend
+	// lock, unless the window has requests queued (Queue: the caller
+	// queues it behind them). present: counts as a frame presented.
+	template<typename Call>
+	Direct _OnCallingThread(WindowId window, bool present, Call&& call);
+	// Queues a request of window's: its later presents and scrolls queue
+	// behind it until it has run.
+	bool _EnqueueFor(WindowId window, std::function<void()> request, bool wake = true);
 	void _Wake();
+	// Wakes the thread if it sleeps (or is about to): for input the
+	// backend read off the connection on another thread.
+	void _WakeIfSleeping();
 	// Changes the window's state under the lock; false when there is no
 	// such window.
 	bool _UpdateState(WindowId window, const std::function<void(Entry& entry)>& change);
 	// Queues a call of the backend, dropped once the connection is lost.
 	void _ToBackend(std::function<void(DisplayBackend& backend)> call);
+	// The same for a call about window (_EnqueueFor).
+	void _ToBackend(WindowId window, std::function<void(DisplayBackend& backend)> call);
 	IntRect _DeviceFrame(const UnitRect& frame) const;
 	void _Deliver(WindowId window, DisplayEvent event);
 	void _Raise(WindowId window);
@@ -186,7 +211,11 @@ private:
 	std::atomic<float> fScale{1};
 	bool fScaleFixed = false;
 	IntRect fScreen;
-	bool fBackendLost = false;	// server thread only
+	// Held for every use of fBackend (see the lock order above).
+	std::mutex fBackendLock;
+	// Under fBackendLock; set on the server thread, read by any.
+	bool fBackendLost = false;
+	bool fBackendClosed = false;	// Shutdown closed it
 	std::atomic<bool> fConnectionLost{false};
 
 	// Guards the window table and the hook; held while a client is called.

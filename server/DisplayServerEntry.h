@@ -14,6 +14,9 @@ struct DisplayServer::Entry {
 	FrameBuffer frame;
 	ClipRegion pendingBlit;
 	bool blitQueued = false;
+	// Requests of this window queued and not run yet: while there are any,
+	// its presents and scrolls queue too instead of overtaking them.
+	int32_t queuedCalls = 0;
 };
 
 }	// namespace kserver

@@ -7,6 +7,39 @@
 
 namespace kserver {
 
+template<typename Call>
+DisplayServer::Direct
+DisplayServer::_OnCallingThread(WindowId window, bool present, Call&& call)
+{
+	// The server thread holds the lock for its whole pass.
+	std::unique_lock<std::mutex> backendLock(fBackendLock, std::defer_lock);
+	if (!IsServerThread())
+		backendLock.lock();
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		auto found = fWindows.find(window);
+		if (found == fWindows.end())
+			return Direct::Gone;
+		Entry& entry = *found->second;
+		if (entry.queuedCalls > 0)
+			return Direct::Queue;
+		if (present)
+			entry.state.framesPresented++;
+	}
+	if (fBackendLost || fBackendClosed)
+		return Direct::Done;
+	call(*fBackend);
+	// A scroll is sent with the present of what came into view, which
+	// follows. What was read off the connection meanwhile is in the
+	// backend's queue, where the server thread's poll() does not see it.
+	if (present)
+		fBackend->Send();
+	if (fBackend->InputQueued())
+		_WakeIfSleeping();
+	return Direct::Done;
+}
+
+
 void
 DisplayServer::Present(WindowId window, const FrameBuffer& frame, const ClipRegion& dirty)
 {
@@ -38,10 +71,15 @@ void
 DisplayServer::ScrollRect(WindowId window, const IntRect& rect, int32_t dx, int32_t dy)
 {
 	if (fCapabilities & kKeepsLastFrame) {
-		// The backend's kept frame is the only copy; the queue keeps the
-		// move in order with the presents around it, and the present of
-		// what came into view, which follows, wakes the thread for both.
-		_Enqueue([this, window, rect, dx, dy] {
+		// The backend's kept frame is the only copy, moved here in order
+		// with the presents around it. Queued behind the window's other
+		// requests, the present of what came into view, which follows and
+		// queues too, wakes the thread for both.
+		if (_OnCallingThread(window, false, [&](DisplayBackend& backend) {
+				backend.ScrollRect(window, rect, dx, dy);
+			}) != Direct::Queue)
+			return;
+		_EnqueueFor(window, [this, window, rect, dx, dy] {
 			if (!fBackendLost)
 				fBackend->ScrollRect(window, rect, dx, dy);
 		}, false);
@@ -95,11 +133,16 @@ std::shared_ptr<PresentHandoff>
 DisplayServer::_PresentToBackend(WindowId window, const FrameBuffer& frame,
 	const ClipRegion& dirty)
 {
-	// The backend copies straight from the window's buffer, so the caller
-	// must leave it alone until the server thread has done so. The server
-	// thread never waits on a window, so this cannot deadlock; the wait is
-	// bounded, and a request that comes too late finds the handoff given
-	// up and leaves the buffer alone.
+	// The backend copies straight from the window's buffer: here, on the
+	// window's thread, unless the window's earlier requests are queued.
+	if (_OnCallingThread(window, true, [&](DisplayBackend& backend) {
+			backend.Blit(window, frame, dirty);
+		}) != Direct::Queue)
+		return nullptr;
+	// Behind them, the caller must leave the buffer alone until the server
+	// thread has copied it. The server thread never waits on a window, so
+	// this cannot deadlock; the wait is bounded, and a request that comes
+	// too late finds the handoff given up and leaves the buffer alone.
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		auto found = fWindows.find(window);
@@ -120,7 +163,7 @@ DisplayServer::_PresentToBackend(WindowId window, const FrameBuffer& frame,
 	auto guard = std::make_shared<DropGuard>(handoff);
 	const FrameBuffer* pixels = &frame;
 	ClipRegion area = dirty;
-	if (!_Enqueue([this, window, pixels, area, guard] {
+	if (!_EnqueueFor(window, [this, window, pixels, area, guard] {
 			guard->handoff->Take([&] {
 				if (!fBackendLost)
 					fBackend->Blit(window, *pixels, area);

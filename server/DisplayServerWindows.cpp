@@ -26,6 +26,16 @@ DisplayServer::_ToBackend(std::function<void(DisplayBackend& backend)> call)
 }
 
 
+void
+DisplayServer::_ToBackend(WindowId window, std::function<void(DisplayBackend& backend)> call)
+{
+	_EnqueueFor(window, [this, call = std::move(call)] {
+		if (!fBackendLost)
+			call(*fBackend);
+	});
+}
+
+
 WindowId
 DisplayServer::CreateWindow(const WindowParams& windowParams, WindowClient* client)
 {
@@ -44,7 +54,7 @@ DisplayServer::CreateWindow(const WindowParams& windowParams, WindowClient* clie
 		fStacking.push_back(id);
 	}
 	IntRect device = _DeviceFrame(windowParams.frame);
-	_ToBackend([id, windowParams, device](DisplayBackend& backend) {
+	_ToBackend(id, [id, windowParams, device](DisplayBackend& backend) {
 		if (backend.CreateWindow(id, windowParams, device) != B_OK)
 			return;
 		// A popup lives while a menu is open and takes no drops.
@@ -79,7 +89,9 @@ void
 DisplayServer::SetTitle(WindowId window, const std::string& title)
 {
 	if (_UpdateState(window, [&](Entry& entry) { entry.state.title = title; }))
-		_ToBackend([window, title](DisplayBackend& backend) { backend.SetTitle(window, title); });
+		_ToBackend(window, [window, title](DisplayBackend& backend) {
+			backend.SetTitle(window, title);
+		});
 }
 
 
@@ -89,7 +101,9 @@ DisplayServer::SetFrame(WindowId window, const UnitRect& frame)
 	if (!_UpdateState(window, [&](Entry& entry) { entry.state.frame = frame; }))
 		return;
 	IntRect device = _DeviceFrame(frame);
-	_ToBackend([window, device](DisplayBackend& backend) { backend.SetFrame(window, device); });
+	_ToBackend(window, [window, device](DisplayBackend& backend) {
+		backend.SetFrame(window, device);
+	});
 }
 
 
@@ -101,7 +115,7 @@ DisplayServer::Show(WindowId window)
 			_Raise(window);
 		}))
 		return;
-	_ToBackend([this, window](DisplayBackend& backend) {
+	_ToBackend(window, [this, window](DisplayBackend& backend) {
 		backend.Show(window);
 		// What was presented while hidden is on the server's copy only (a
 		// backend that keeps frames shows its own on the expose).
@@ -115,7 +129,7 @@ void
 DisplayServer::Hide(WindowId window)
 {
 	if (_UpdateState(window, [](Entry& entry) { entry.state.visible = false; }))
-		_ToBackend([window](DisplayBackend& backend) { backend.Hide(window); });
+		_ToBackend(window, [window](DisplayBackend& backend) { backend.Hide(window); });
 }
 
 
@@ -123,7 +137,7 @@ void
 DisplayServer::Activate(WindowId window)
 {
 	if (_UpdateState(window, [&](Entry&) { _Raise(window); }))
-		_ToBackend([window](DisplayBackend& backend) { backend.Activate(window); });
+		_ToBackend(window, [window](DisplayBackend& backend) { backend.Activate(window); });
 }
 
 
@@ -133,7 +147,7 @@ DisplayServer::SetTransientFor(WindowId window, WindowId parent)
 	if (parent == window)
 		return;
 	if (_UpdateState(window, [&](Entry& entry) { entry.state.transientFor = parent; })) {
-		_ToBackend([window, parent](DisplayBackend& backend) {
+		_ToBackend(window, [window, parent](DisplayBackend& backend) {
 			backend.SetTransientFor(window, parent);
 		});
 	}
@@ -144,7 +158,9 @@ void
 DisplayServer::SetTraits(WindowId window, uint32_t traits)
 {
 	if (_UpdateState(window, [&](Entry& entry) { entry.state.traits = traits; }))
-		_ToBackend([window, traits](DisplayBackend& backend) { backend.SetTraits(window, traits); });
+		_ToBackend(window, [window, traits](DisplayBackend& backend) {
+			backend.SetTraits(window, traits);
+		});
 }
 
 

@@ -193,6 +193,27 @@ X11Backend::Flush()
 }
 
 
+void
+X11Backend::Send()
+{
+	if (fDisplay == nullptr || fLost || fLostReported || NextRequest(fDisplay) == fFlushedBefore)
+		return;
+	// XFlush reads what has arrived into Xlib's queue too (InputQueued).
+	XFlush(fDisplay);
+	fFlushedBefore = NextRequest(fDisplay);
+}
+
+
+bool
+X11Backend::InputQueued() const
+{
+	if (fDisplay == nullptr || fLostReported)
+		return false;
+	// A loss is reported by the server thread too.
+	return fLost || XQLength(fDisplay) > 0 || !fBrokenGrabs.empty();
+}
+
+
 ClipboardAccess
 X11Backend::Clipboard(ClipboardSelection selection)
 {

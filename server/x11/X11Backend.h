@@ -1,7 +1,8 @@
 #pragma once
 
 // The X11 backend: real top-level windows through Xlib, on the server
-// thread only.
+// thread, but for the presents and scrolls that window threads make
+// (DisplayBackend's thread contract: the core serializes all calls).
 //
 // Implements:    windows at the asked content frame (position hints so that
 //                window managers honour it), UTF-8 titles (_NET_WM_NAME and
@@ -65,6 +66,8 @@ public:
 	void DispatchPending() override;
 	void DispatchQueued() override;
 	void Flush() override;
+	void Send() override;
+	bool InputQueued() const override;
 
 	status_t CreateWindow(WindowId window, const WindowParams& windowParams,
 		const IntRect& frame) override;

@@ -5,6 +5,7 @@
 // Usage: kestrine_display_demo [--rows N] [--save FILE.png|FILE.ppm]
 //                              [--report-first-frame] [--popup]
 //                              [--scroll [--scroll-on-line] | --origin Y]
+//                              [--windows N]
 //   --save: write the window's own pixels once drawn, then quit.
 //   --report-first-frame: print "first-frame" once the first frame is
 //                         with the display.
@@ -17,17 +18,24 @@
 //            sets the stage first).
 //   --origin Y: start scrolled to Y, as a fresh draw of what --scroll
 //            ends at. Either leaves out the frame drawn around the bounds.
+//   --windows N: N windows (up to 4) side by side from 40,50, 420 apart
+//            and 350 down; with --scroll each scrolls on its own thread at
+//            once, down and back up to the top four times on the way.
 // Clicks print "click X Y" (window coordinates) and select the row.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <AppDefs.h>
 #include <Application.h>
+#include <Message.h>
 #include <DisplayServer.h>
 #include <Messenger.h>
 #include <View.h>
@@ -119,6 +127,9 @@ public:
 };
 
 
+constexpr uint32 kMsgScrollStep = 'scst';
+
+
 class DemoWindow : public BWindow {
 public:
 	DemoWindow(BRect frame)
@@ -129,6 +140,19 @@ public:
 	{
 		be_app->PostMessage(B_QUIT_REQUESTED);
 		return true;
+	}
+
+	// A scroll step on the window's own thread, presented at once.
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != kMsgScrollStep) {
+			BWindow::MessageReceived(message);
+			return;
+		}
+		float dy = 0;
+		message->FindFloat("dy", &dy);
+		ChildAt(0)->ScrollBy(0, dy);
+		UpdateIfNeeded();
 	}
 };
 
@@ -145,6 +169,7 @@ main(int argc, char** argv)
 	bool scroll = false;
 	bool scrollOnLine = false;
 	float origin = -1;
+	int windows = 1;
 	for (int i = 1; i < argc; i++) {
 		if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
 			rows = std::atoi(argv[++i]);
@@ -160,6 +185,8 @@ main(int argc, char** argv)
 			scrollOnLine = true;
 		else if (std::strcmp(argv[i], "--origin") == 0 && i + 1 < argc)
 			origin = static_cast<float>(std::atof(argv[++i]));
+		else if (std::strcmp(argv[i], "--windows") == 0 && i + 1 < argc)
+			windows = std::clamp(std::atoi(argv[++i]), 1, 4);
 		else {
 			std::fprintf(stderr, "usage: %s [--rows N] [--save FILE] [--report-first-frame]\n",
 				argv[0]);
@@ -178,6 +205,18 @@ main(int argc, char** argv)
 	if (origin >= 0)
 		view->ScrollTo(0, origin);
 	window->Show();
+	std::vector<std::pair<BMessenger, BWindow*>> others;
+	for (int i = 1; i < windows; i++) {
+		BRect frame(40, 50, 439, 349);
+		frame.OffsetBy((i % 2) * 420, (i / 2) * 350);
+		auto* other = new DemoWindow(frame);
+		auto* rowsView = new RowsView(other->Bounds(), rows, !scroll && origin < 0);
+		other->AddChild(rowsView);
+		if (origin >= 0)
+			rowsView->ScrollTo(0, origin);
+		other->Show();
+		others.emplace_back(BMessenger(other), other);
+	}
 	BWindow* menu = nullptr;
 	if (popup) {
 		menu = new BWindow(BRect(500, 100, 599, 199), "popup", B_NO_BORDER_WINDOW_LOOK,
@@ -194,12 +233,18 @@ main(int argc, char** argv)
 		BMessenger windowMessenger(window);
 		BMessenger menuMessenger(menu);
 		watcher = std::thread([windowMessenger, menuMessenger, window, view, menu, report, save,
-				scroll, scrollOnLine] {
+				scroll, scrollOnLine, others] {
 			if (!windowMessenger.LockTarget())
 				return;
 			window->Sync();
 			const int32 id = window->ServerWindow();
 			window->Unlock();
+			for (const auto& [messenger, other] : others) {
+				if (!messenger.LockTarget())
+					return;
+				other->Sync();
+				other->Unlock();
+			}
 			if (menu != nullptr && menuMessenger.LockTarget()) {
 				menu->Sync();
 				menu->Unlock();
@@ -212,7 +257,24 @@ main(int argc, char** argv)
 				char go[16];
 				if (scrollOnLine && std::fgets(go, sizeof(go), stdin) == nullptr)
 					return;
-				for (int step = 0; step < 7; step++) {
+				if (!others.empty()) {
+					// Every window at once, each on its own thread; the
+					// barrier of each comes after its steps.
+					std::vector<std::pair<BMessenger, BWindow*>> all = others;
+					all.emplace_back(windowMessenger, window);
+					for (int cycle = 0; cycle < 5; cycle++) {
+						for (int step = 0; step < (cycle < 4 ? 8 : 7); step++) {
+							BMessage message(kMsgScrollStep);
+							message.AddFloat("dy", step < 6 ? 23 : step == 6 ? -11 : -127);
+							for (const auto& target : all)
+								target.first.SendMessage(&message);
+						}
+					}
+					// Unlocked, Sync waits for what was sent before.
+					for (const auto& target : all)
+						target.second->Sync();
+				}
+				for (int step = 0; step < 7 && others.empty(); step++) {
 					if (!windowMessenger.LockTarget())
 						return;
 					view->ScrollBy(0, step < 6 ? 23 : -11);

@@ -3,8 +3,10 @@
 // click from xdotool, closing by its close box under a window manager, and
 // ending cleanly when the connection goes.
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 #include <unistd.h>
 
@@ -203,6 +205,90 @@ TEST_F(X11EndToEndTest, AScrolledWindowPartlyCoveredShowsWhatAFreshDrawShows)
 	}
 	EXPECT_EQ(different, 0);
 	XCloseDisplay(display);
+	unlink(shot.c_str());
+	unlink(fresh.c_str());
+}
+
+
+namespace {
+
+// The part of image at left, top as large as part.
+void
+CopyOut(const kserver::FrameBuffer& image, int32 left, int32 top, kserver::FrameBuffer* part)
+{
+	for (int32 y = 0; y < part->Height(); y++) {
+		for (int32 x = 0; x < part->Width(); x++) {
+			bool inside = left + x < image.Width() && top + y < image.Height();
+			part->Row(y)[x] = inside ? image.Row(top + y)[left + x] : 0;
+		}
+	}
+}
+
+}	// namespace
+
+
+TEST_F(X11EndToEndTest, WindowsScrollingOnTheirThreadsWhileExposedShowWhatAFreshDrawShows)
+{
+	// Four windows present and scroll on their own threads at once, straight
+	// to the X server, while the server thread answers the exposes of a
+	// window mapped and unmapped over all of them from the same images.
+	std::string fresh = TempPath("fresh-many.ppm");
+	ASSERT_NO_FATAL_FAILURE(RenderScrolledFresh(fresh));
+	Subprocess demo;
+	ASSERT_EQ(demo.Start({DemoPath(), "--rows", "60", "--scroll", "--scroll-on-line",
+		"--windows", "4", "--report-first-frame"},
+		{"DISPLAY=" + fX.Display(), "KESTRINE_DISPLAY_BACKEND=x11"}, true), B_OK);
+	std::string line;
+	ASSERT_TRUE(demo.ReadLine(&line));
+	EXPECT_EQ(line, "first-frame");
+
+	Display* display = XOpenDisplay(fX.Display().c_str());
+	ASSERT_NE(display, nullptr);
+	XSetWindowAttributes attributes = {};
+	attributes.override_redirect = True;
+	attributes.background_pixel = 0xff00ff;
+	Window cover = XCreateWindow(display, DefaultRootWindow(display), 240, 200, 400, 350, 0,
+		CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
+		&attributes);
+	std::atomic<bool> scrolled{false};
+	std::thread flicker([&] {
+		// Each round trip lets the program's exposes of the last one in.
+		for (int round = 0; round < 4000 && !scrolled.load(); round++) {
+			if (round % 2 == 0)
+				XMapRaised(display, cover);
+			else
+				XUnmapWindow(display, cover);
+			XSync(display, False);
+		}
+		XDestroyWindow(display, cover);
+		XSync(display, False);
+	});
+	bool told = demo.WriteLine("go");
+	bool read = told && demo.ReadLine(&line, 60000);
+	scrolled = true;
+	flicker.join();
+	XCloseDisplay(display);
+	ASSERT_TRUE(read);
+	EXPECT_EQ(line, "scrolled");
+
+	kserver::FrameBuffer expected;
+	ASSERT_EQ(ReadPpm(fresh, &expected), B_OK);
+	std::string shot = TempPath("scrolled-many.ppm");
+	// The last exposes are answered after the cover has gone.
+	int64 different = -1;
+	for (int round = 0; round < 50 && different != 0; round++) {
+		kserver::FrameBuffer screen;
+		if (fX.Run("import -depth 8 -window root ppm:" + shot) != 0
+			|| ReadPpm(shot, &screen) != B_OK)
+			continue;
+		different = 0;
+		for (int window = 0; window < 4; window++) {
+			kserver::FrameBuffer content(expected.Width(), expected.Height());
+			CopyOut(screen, 40 + (window % 2) * 420, 50 + (window / 2) * 350, &content);
+			different += CountDifferentPixels(content, expected);
+		}
+	}
+	EXPECT_EQ(different, 0);
 	unlink(shot.c_str());
 	unlink(fresh.c_str());
 }
