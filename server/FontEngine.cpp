@@ -11,12 +11,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <hb-ft.h>
-#include <hb.h>
-
-#include "BidiRuns.h"
 #include "FontEngineParts.h"
-#include "Utf8.h"
 
 namespace kserver {
 
@@ -67,7 +62,7 @@ FontEngine::_ReleaseFontconfig()
 FontEngine::~FontEngine()
 {
 	if (fBuffer != nullptr)
-		hb_buffer_destroy(static_cast<hb_buffer_t*>(fBuffer));
+		HarfBuzzLibrary::Get()->bufferDestroy(static_cast<hb_buffer_t*>(fBuffer));
 	fSized.clear();
 	fFonts.clear();
 	fFaces.clear();

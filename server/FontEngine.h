@@ -2,7 +2,8 @@
 
 // Fonts for every window of the process: fontconfig finds the faces (and,
 // once per font, the sorted list of faces to fall back on), HarfBuzz shapes
-// the text (marks, ligatures, kerning, joining scripts), FriBidi puts lines
+// the text (marks, ligatures, kerning, joining scripts) but for runs of
+// printable ASCII in faces the ASCII shaper takes, FriBidi puts lines
 // with right-to-left text in visual order, FreeType renders 8-bit coverage
 // (colour for colour fonts' glyphs), and one glyph cache serves all windows.
 //
@@ -21,10 +22,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "AsciiShaper.h"
 #include "FontService.h"
 #include "TextLayout.h"
 
 namespace kserver {
+
+struct HarfBuzzLibrary;
 
 class FontEngine : public FontService {
 public:
@@ -78,7 +82,12 @@ private:
 	void _SortFallbacks(Font& font);
 	int32_t _LoadFace(const std::string& file, int index);
 	bool _SetSize(Face& face, int32_t size64);
-	void* _HarfBuzzFont(Face& face, int32_t size64);
+	void* _HarfBuzzFont(const HarfBuzzLibrary& harfBuzz, Face& face, int32_t size64);
+	bool _ShapeWithHarfBuzz(const HarfBuzzLibrary& harfBuzz, Face& face,
+		int32_t size64, const uint32_t* text, size_t length, size_t start, size_t stop,
+		bool rightToLeft, std::vector<AsciiShaper::Glyph>& glyphs);
+	const AsciiShaper* _AsciiShaper(Face& face);
+	static int32_t _LoadFlags(const Face& face);
 	void _Shape(SizedFont& sized, const uint32_t* text, size_t length, bool rightToLeft,
 		Pen& pen);
 	void _ShapeInto(SizedFont& sized, const uint32_t* text, size_t length, bool rightToLeft,
@@ -104,6 +113,7 @@ private:
 	void* fBuffer = nullptr;	// hb_buffer_t, reused under the lock
 	std::vector<uint32_t> fCodePoints;
 	std::vector<ShapedGlyph> fShaped;
+	std::vector<AsciiShaper::Glyph> fGlyphs;
 };
 
 }	// namespace kserver

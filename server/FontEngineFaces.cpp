@@ -11,12 +11,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <hb-ft.h>
-#include <hb.h>
-
-#include "BidiRuns.h"
 #include "FontEngineParts.h"
-#include "Utf8.h"
 
 namespace kserver {
 

@@ -17,7 +17,9 @@
 #include FT_FREETYPE_H
 #include <hb.h>
 
+#include "AsciiShaper.h"
 #include "FontEngine.h"
+#include "HarfBuzzLibrary.h"
 
 namespace kserver {
 
@@ -26,8 +28,11 @@ struct FontEngine::Face {
 	std::string file;
 	int index = 0;
 	int32_t size64 = 0;
-	hb_font_t* shaper = nullptr;
+	hb_font_t* shaper = nullptr;	// made only once HarfBuzz is loaded
 	int32_t shaperSize64 = -1;
+	// Shapes the face's ASCII text without HarfBuzz, when it can.
+	std::unique_ptr<AsciiShaper> ascii;
+	bool asciiChecked = false;
 	// A colour font of fixed sizes (emoji): drawn from its nearest strike,
 	// scaled.
 	bool color = false;
@@ -36,7 +41,7 @@ struct FontEngine::Face {
 	~Face()
 	{
 		if (shaper != nullptr)
-			hb_font_destroy(shaper);
+			HarfBuzzLibrary::Get()->fontDestroy(shaper);
 		if (face != nullptr)
 			FT_Done_Face(face);
 	}

@@ -11,9 +11,6 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <hb-ft.h>
-#include <hb.h>
-
 #include "BidiRuns.h"
 #include "FontEngineParts.h"
 #include "Utf8.h"
@@ -33,7 +30,16 @@ ContinuesCluster(uint32_t codePoint)
 		|| (codePoint >= 0x1f3fb && codePoint <= 0x1f3ff)
 		|| (codePoint >= 0xe0020 && codePoint <= 0xe007f))
 		return true;
-	switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), codePoint)) {
+	const HarfBuzzLibrary* harfBuzz = HarfBuzzLibrary::Get();
+	if (harfBuzz == nullptr) {
+		// The combining blocks, for want of the full table.
+		return (codePoint >= 0x300 && codePoint <= 0x36f)
+			|| (codePoint >= 0x1ab0 && codePoint <= 0x1aff)
+			|| (codePoint >= 0x1dc0 && codePoint <= 0x1dff)
+			|| (codePoint >= 0x20d0 && codePoint <= 0x20ff)
+			|| (codePoint >= 0xfe20 && codePoint <= 0xfe2f);
+	}
+	switch (harfBuzz->unicodeGeneralCategory(harfBuzz->unicodeFuncsGetDefault(), codePoint)) {
 		case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
 		case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
 		case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
@@ -41,6 +47,17 @@ ContinuesCluster(uint32_t codePoint)
 		default:
 			return false;
 	}
+}
+
+
+bool
+PrintableAscii(const uint32_t* text, size_t length)
+{
+	for (size_t i = 0; i < length; i++) {
+		if (text[i] < 0x20 || text[i] > 0x7e)
+			return false;
+	}
+	return true;
 }
 
 }	// namespace
@@ -202,51 +219,99 @@ FontEngine::_ShapeInto(SizedFont& sized, const uint32_t* text, size_t length,
 			segments.push_back(Segment{i, face});
 	}
 
-	if (fBuffer == nullptr)
-		fBuffer = hb_buffer_create();
-	auto* buffer = static_cast<hb_buffer_t*>(fBuffer);
+	const HarfBuzzLibrary* harfBuzz = nullptr;
+	std::vector<AsciiShaper::Glyph>& glyphs = fGlyphs;
 	for (size_t s = 0; s < segments.size(); s++) {
 		// Right to left, the last segment is leftmost.
 		size_t index = rightToLeft ? segments.size() - 1 - s : s;
 		size_t start = segments[index].start;
 		size_t stop = index + 1 < segments.size() ? segments[index + 1].start : length;
 		Face& face = *fFaces[segments[index].face];
-		auto* shaper = static_cast<hb_font_t*>(_HarfBuzzFont(face, sized.size64));
-		if (shaper == nullptr)
-			continue;
-		hb_buffer_reset(buffer);
-		hb_buffer_add_utf32(buffer, text, static_cast<int>(length), static_cast<unsigned>(start),
-			static_cast<int>(stop - start));
-		hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-		hb_buffer_guess_segment_properties(buffer);
-		hb_shape(shaper, buffer, nullptr, 0);
-		unsigned count = 0;
-		hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-		hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+		glyphs.clear();
+		const AsciiShaper* ascii = rightToLeft || !PrintableAscii(text + start, stop - start)
+			? nullptr : _AsciiShaper(face);
+		if (ascii == nullptr || !_SetSize(face, sized.size64)
+			|| !ascii->Shape(face.face, text + start, stop - start, glyphs)) {
+			if (harfBuzz == nullptr)
+				harfBuzz = HarfBuzzLibrary::Get();
+			if (harfBuzz != nullptr) {
+				if (!_ShapeWithHarfBuzz(*harfBuzz, face, sized.size64, text, length, start, stop,
+						rightToLeft, glyphs))
+					continue;
+			} else if (_SetSize(face, sized.size64)) {
+				AsciiShaper::LayOutUnshaped(face.face, _LoadFlags(face), text + start,
+					stop - start, glyphs);
+			}
+		}
 		double scale = face.color && face.strike64 > 0 ? double(sized.size64) / face.strike64 : 1;
-		for (unsigned g = 0; g < count; g++) {
-			shaped.push_back(ShapedGlyph{_Glyph(sized, segments[index].face, infos[g].codepoint),
-				static_cast<int32_t>(std::lround(positions[g].x_offset * scale)),
-				static_cast<int32_t>(std::lround(positions[g].y_offset * scale)),
-				static_cast<int32_t>(std::lround(positions[g].x_advance * scale))});
+		for (const AsciiShaper::Glyph& glyph : glyphs) {
+			shaped.push_back(ShapedGlyph{_Glyph(sized, segments[index].face, glyph.index),
+				static_cast<int32_t>(std::lround(glyph.xOffset64 * scale)),
+				static_cast<int32_t>(std::lround(glyph.yOffset64 * scale)),
+				static_cast<int32_t>(std::lround(glyph.advance64 * scale))});
 		}
 	}
 }
 
 
+bool
+FontEngine::_ShapeWithHarfBuzz(const HarfBuzzLibrary& harfBuzz, Face& face, int32_t size64,
+	const uint32_t* text, size_t length, size_t start, size_t stop, bool rightToLeft,
+	std::vector<AsciiShaper::Glyph>& glyphs)
+{
+	auto* shaper = static_cast<hb_font_t*>(_HarfBuzzFont(harfBuzz, face, size64));
+	if (shaper == nullptr)
+		return false;
+	if (fBuffer == nullptr)
+		fBuffer = harfBuzz.bufferCreate();
+	auto* buffer = static_cast<hb_buffer_t*>(fBuffer);
+	harfBuzz.bufferReset(buffer);
+	harfBuzz.bufferAddUtf32(buffer, text, static_cast<int>(length), static_cast<unsigned>(start),
+		static_cast<int>(stop - start));
+	harfBuzz.bufferSetDirection(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+	harfBuzz.bufferGuessSegmentProperties(buffer);
+	harfBuzz.shape(shaper, buffer, nullptr, 0);
+	unsigned count = 0;
+	hb_glyph_info_t* infos = harfBuzz.bufferGetGlyphInfos(buffer, &count);
+	hb_glyph_position_t* positions = harfBuzz.bufferGetGlyphPositions(buffer, &count);
+	for (unsigned g = 0; g < count; g++) {
+		glyphs.push_back(AsciiShaper::Glyph{infos[g].codepoint, positions[g].x_offset,
+			positions[g].y_offset, positions[g].x_advance});
+	}
+	return true;
+}
+
+
+const AsciiShaper*
+FontEngine::_AsciiShaper(Face& face)
+{
+	if (!face.asciiChecked) {
+		face.asciiChecked = true;
+		face.ascii = AsciiShaper::ForFace(face.face);
+	}
+	return face.ascii.get();
+}
+
+
+int32_t
+FontEngine::_LoadFlags(const Face& face)
+{
+	// The advances of the glyphs as they are rendered.
+	return face.color ? FT_LOAD_COLOR : AsciiShaper::kLoadFlags;
+}
+
+
 void*
-FontEngine::_HarfBuzzFont(Face& face, int32_t size64)
+FontEngine::_HarfBuzzFont(const HarfBuzzLibrary& harfBuzz, Face& face, int32_t size64)
 {
 	if (!_SetSize(face, size64))
 		return nullptr;
 	if (face.shaper == nullptr) {
-		face.shaper = hb_ft_font_create_referenced(face.face);
-		// The advances of the glyphs as they are rendered.
-		hb_ft_font_set_load_flags(face.shaper, face.color ? FT_LOAD_COLOR
-			: FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP);
+		face.shaper = harfBuzz.ftFontCreateReferenced(face.face);
+		harfBuzz.ftFontSetLoadFlags(face.shaper, _LoadFlags(face));
 		face.shaperSize64 = face.size64;
 	} else if (face.shaperSize64 != face.size64) {
-		hb_ft_font_changed(face.shaper);
+		harfBuzz.ftFontChanged(face.shaper);
 		face.shaperSize64 = face.size64;
 	}
 	return face.shaper;
