@@ -48,6 +48,32 @@ OpenTypeTable::Load(FT_Face face, uint32_t tag)
 }
 
 
+size_t
+OpenTypeTable::_RangeOf(size_t records, uint16_t count, uint16_t glyph, bool check) const
+{
+	if (check) {
+		for (uint16_t i = 0; i < count; i++) {
+			size_t range = records + 6 * i;
+			if (U16(range + 2) < U16(range) || (i > 0 && U16(range) <= U16(range - 4)))
+				fBad = true;
+		}
+	}
+	uint16_t low = 0;
+	uint16_t high = count;
+	while (low < high && !fBad) {
+		uint16_t middle = static_cast<uint16_t>((low + high) / 2);
+		size_t range = records + 6 * middle;
+		if (glyph < U16(range))
+			high = middle;
+		else if (glyph > U16(range + 2))
+			low = static_cast<uint16_t>(middle + 1);
+		else
+			return range;
+	}
+	return 0;
+}
+
+
 int32_t
 OpenTypeTable::CoverageIndex(size_t coverage, uint16_t glyph) const
 {
@@ -76,27 +102,8 @@ OpenTypeTable::CoverageIndex(size_t coverage, uint16_t glyph) const
 		return -1;
 	}
 	if (format == 2) {
-		if (check) {
-			for (uint16_t i = 0; i < count; i++) {
-				size_t range = coverage + 4 + 6 * i;
-				if (U16(range + 2) < U16(range)
-					|| (i > 0 && U16(range) <= U16(range - 4)))
-					fBad = true;
-			}
-		}
-		uint16_t low = 0;
-		uint16_t high = count;
-		while (low < high && !fBad) {
-			uint16_t middle = static_cast<uint16_t>((low + high) / 2);
-			size_t range = coverage + 4 + 6 * middle;
-			if (glyph < U16(range))
-				high = middle;
-			else if (glyph > U16(range + 2))
-				low = static_cast<uint16_t>(middle + 1);
-			else
-				return U16(range + 4) + (glyph - U16(range));
-		}
-		return -1;
+		size_t range = _RangeOf(coverage + 4, count, glyph, check);
+		return range != 0 ? U16(range + 4) + (glyph - U16(range)) : -1;
 	}
 	fBad = true;
 	return -1;
@@ -115,28 +122,9 @@ OpenTypeTable::ClassOf(size_t classDef, uint16_t glyph) const
 		return U16(classDef + 6 + 2 * (glyph - start));
 	}
 	if (format == 2) {
-		uint16_t count = U16(classDef + 2);
-		if (fCheckedOrder.insert(classDef).second) {
-			for (uint16_t i = 0; i < count; i++) {
-				size_t range = classDef + 4 + 6 * i;
-				if (U16(range + 2) < U16(range)
-					|| (i > 0 && U16(range) <= U16(range - 4)))
-					fBad = true;
-			}
-		}
-		uint16_t low = 0;
-		uint16_t high = count;
-		while (low < high && !fBad) {
-			uint16_t middle = static_cast<uint16_t>((low + high) / 2);
-			size_t range = classDef + 4 + 6 * middle;
-			if (glyph < U16(range))
-				high = middle;
-			else if (glyph > U16(range + 2))
-				low = static_cast<uint16_t>(middle + 1);
-			else
-				return U16(range + 4);
-		}
-		return 0;
+		size_t range = _RangeOf(classDef + 4, U16(classDef + 2), glyph,
+			fCheckedOrder.insert(classDef).second);
+		return range != 0 ? U16(range + 4) : 0;
 	}
 	fBad = true;
 	return 0;

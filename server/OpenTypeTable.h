@@ -33,6 +33,12 @@ public:
 	uint16_t ClassOf(size_t classDef, uint16_t glyph) const;
 
 private:
+	// Where the range record (first glyph, last glyph, value; 6 bytes each,
+	// count of them from records on) holding glyph starts, or 0 if none
+	// does. With check, the records' order is checked first: the search
+	// halves them, as HarfBuzz's does, so a table out of order is bad.
+	size_t _RangeOf(size_t records, uint16_t count, uint16_t glyph, bool check) const;
+
 	std::vector<uint8_t> fBytes;
 	mutable bool fBad = false;
 	mutable std::unordered_set<size_t> fCheckedOrder;
