@@ -9,9 +9,10 @@
 // A face qualifies when every lookup HarfBuzz would apply to horizontal
 // Latin or script-less text, and that can touch a glyph reachable from
 // ASCII, is a single or ligature substitution or a single or pair
-// positioning without device tables, and every language system of the
-// scripts chosen agrees on those lookups. Only those lookups, cut down to
-// the reachable glyphs, are kept.
+// positioning without device tables, in the language system HarfBuzz
+// takes for our language (the program sets no locale, so HarfBuzz's is
+// "c", which names none: the dflt one, else the script's default). Only
+// those lookups, cut down to the reachable glyphs, are kept.
 //
 // Thread contract: any thread, one call at a time for a shaper (it keeps
 // the advances met at each size), under the lock that guards its face.
