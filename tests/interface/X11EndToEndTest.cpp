@@ -158,6 +158,24 @@ TEST_F(X11EndToEndTest, AScrolledWindowShowsWhatAFreshDrawShows)
 }
 
 
+
+namespace {
+
+// A magenta window over the screen that no window manager moves: what it
+// covers is lost on the display until it goes.
+Window
+MakeCover(Display* display, int x, int y, unsigned width, unsigned height)
+{
+	XSetWindowAttributes attributes = {};
+	attributes.override_redirect = True;
+	attributes.background_pixel = 0xff00ff;
+	return XCreateWindow(display, DefaultRootWindow(display), x, y, width, height, 0,
+		CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
+		&attributes);
+}
+
+}	// namespace
+
 TEST_F(X11EndToEndTest, AScrolledWindowPartlyCoveredShowsWhatAFreshDrawShows)
 {
 	// Rows scrolled up out from under another window: the X server cannot
@@ -178,12 +196,7 @@ TEST_F(X11EndToEndTest, AScrolledWindowPartlyCoveredShowsWhatAFreshDrawShows)
 	// The lower half of the content (the window's content is at 40,50).
 	Display* display = XOpenDisplay(fX.Display().c_str());
 	ASSERT_NE(display, nullptr);
-	XSetWindowAttributes attributes = {};
-	attributes.override_redirect = True;
-	attributes.background_pixel = 0xff00ff;
-	Window cover = XCreateWindow(display, DefaultRootWindow(display), 40, 200, 400, 150, 0,
-		CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
-		&attributes);
+	Window cover = MakeCover(display, 40, 200, 400, 150);
 	XMapRaised(display, cover);
 	XSync(display, False);
 	ASSERT_TRUE(demo.WriteLine("go"));
@@ -244,12 +257,7 @@ TEST_F(X11EndToEndTest, WindowsScrollingOnTheirThreadsWhileExposedShowWhatAFresh
 
 	Display* display = XOpenDisplay(fX.Display().c_str());
 	ASSERT_NE(display, nullptr);
-	XSetWindowAttributes attributes = {};
-	attributes.override_redirect = True;
-	attributes.background_pixel = 0xff00ff;
-	Window cover = XCreateWindow(display, DefaultRootWindow(display), 240, 200, 400, 350, 0,
-		CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
-		&attributes);
+	Window cover = MakeCover(display, 240, 200, 400, 350);
 	std::atomic<bool> scrolled{false};
 	std::thread flicker([&] {
 		// Each round trip lets the program's exposes of the last one in.
