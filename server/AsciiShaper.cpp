@@ -137,6 +137,8 @@ AsciiShaper::_Substitute(const Lookup& lookup, std::vector<Item>& items, bool& d
 						item.classBits = fClasses[item.glyph];
 					break;
 				}
+				if (subtable.kind != Subtable::Kind::Ligature)
+					continue;
 				const Subtable::Ligature* formed = nullptr;
 				for (const Subtable::Ligature& ligature : subtable.ligatures[entry]) {
 					size_t component = at + 1;

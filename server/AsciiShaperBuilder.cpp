@@ -418,7 +418,12 @@ AsciiShaperBuilder::_Keep(const Layout& layout, uint16_t index)
 	for (auto [type, at] : info.subtables) {
 		AsciiShaper::Subtable kept;
 		bool touches = false;
-		if (!_KeepSubtable(layout, layout.positioning ? type + 100 : type, at, kept, touches))
+		// Positionings are told apart from substitutions by 100 on their
+		// type: a damaged type of 100 or more is unknown (0), so that it
+		// can pass for neither.
+		uint16_t kind = type == 0 || type >= 100 ? 0
+			: static_cast<uint16_t>(layout.positioning ? type + 100 : type);
+		if (!_KeepSubtable(layout, kind, at, kept, touches))
 			return -1;
 		if (layout.table.Bad()) {
 			_Fail("layout table out of bounds or out of order");

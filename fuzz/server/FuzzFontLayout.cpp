@@ -7,8 +7,10 @@
 // pixel size and the text. Without DejaVu Sans the input does nothing.
 //
 // Checked: reading never leaves the tables (AddressSanitizer), and a face
-// the shaper takes shapes text into glyphs of that face, at most one per
-// character and none for no text.
+// the shaper takes shapes text into 16-bit glyph ids, at most one per
+// character and none for no text. An id a substitution names is passed on
+// as the tables say, as HarfBuzz does, even past the face's glyphs: the
+// glyph cache then finds nothing to draw for it.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -174,7 +176,7 @@ LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 			}
 			Check(glyphs.size() <= one.size() && glyphs.empty() == one.empty());
 			for (const kserver::AsciiShaper::Glyph& glyph : glyphs)
-				Check(glyph.index < static_cast<uint32_t>(face->num_glyphs));
+				Check(glyph.index <= 0xffff);
 		}
 	}
 	FT_Done_Face(face);
