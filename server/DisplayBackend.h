@@ -114,6 +114,22 @@ public:
 	// moves too. The part of rect nothing moved onto is blitted afterwards.
 	// Backends that show nothing of their own do nothing.
 	virtual void ScrollRect(WindowId, const IntRect&, int32_t, int32_t) {}
+	// A window's frame (black) in memory the display reads itself, so that
+	// its presents copy nothing; empty where there is no such memory (the
+	// window keeps a frame of its own). Given to Blit, it becomes the kept
+	// frame of the window from then on.
+	virtual FrameBuffer SharedFrame(int32_t, int32_t) { return FrameBuffer(); }
+	// ScrollRect for a window whose frame is frame: true if that moved
+	// frame's pixels too (it is the kept frame); else the caller moves them.
+	virtual bool ScrollFrame(WindowId window, FrameBuffer&, const IntRect& rect, int32_t dx,
+		int32_t dy)
+	{
+		ScrollRect(window, rect, dx, dy);
+		return false;
+	}
+	// Returns once the display has read every put of frame, the window's
+	// kept frame, sent so far: the window may then change it.
+	virtual void AwaitFrameRead(WindowId, const FrameBuffer&) {}
 	// The last frame kept, for backends with kKeepsLastFrame.
 	virtual status_t ReadBack(WindowId, FrameBuffer*) { return B_NOT_SUPPORTED; }
 

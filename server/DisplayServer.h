@@ -113,6 +113,11 @@ public:
 	// and the display's, in order with the presents before and after. The
 	// caller presents what nothing moved onto.
 	void ScrollRect(WindowId window, const IntRect& rect, int32_t dx, int32_t dy) override;
+	// Shared frames: with kKeepsLastFrame only, where the backend has them.
+	FrameBuffer SharedFrame(int32_t width, int32_t height) override;
+	std::shared_ptr<PresentHandoff> ScrollFrame(WindowId window, FrameBuffer& frame,
+		const IntRect& rect, int32_t dx, int32_t dy) override;
+	void AwaitFrameRead(WindowId window, const FrameBuffer& frame) override;
 
 	PointerState Pointer() const override;
 

@@ -7,6 +7,21 @@
 
 namespace kserver {
 
+namespace {
+
+// Dropped with the last copy of a request, run or not: a request the
+// stopping server never runs lets the window on.
+struct DropGuard {
+	explicit DropGuard(std::shared_ptr<PresentHandoff> handoff) : handoff(std::move(handoff)) {}
+	DropGuard(const DropGuard&) = delete;
+	DropGuard& operator=(const DropGuard&) = delete;
+	~DropGuard() { handoff->Drop(); }
+	std::shared_ptr<PresentHandoff> handoff;
+};
+
+}	// namespace
+
+
 template<typename Call>
 DisplayServer::Direct
 DisplayServer::_OnCallingThread(WindowId window, bool present, Call&& call)
@@ -104,6 +119,75 @@ DisplayServer::ScrollRect(WindowId window, const IntRect& rect, int32_t dx, int3
 }
 
 
+FrameBuffer
+DisplayServer::SharedFrame(int32_t width, int32_t height)
+{
+	if ((fCapabilities & kKeepsLastFrame) == 0 || IsServerThread())
+		return FrameBuffer();
+	std::lock_guard<std::mutex> backendLock(fBackendLock);
+	if (fBackendLost || fBackendClosed)
+		return FrameBuffer();
+	FrameBuffer frame = fBackend->SharedFrame(width, height);
+	if (fBackend->InputQueued())
+		_WakeIfSleeping();
+	return frame;
+}
+
+
+std::shared_ptr<PresentHandoff>
+DisplayServer::ScrollFrame(WindowId window, FrameBuffer& frame, const IntRect& rect, int32_t dx,
+	int32_t dy)
+{
+	if ((fCapabilities & kKeepsLastFrame) == 0) {
+		frame.ScrollRect(rect, dx, dy);
+		ScrollRect(window, rect, dx, dy);
+		return nullptr;
+	}
+	// The frame is the backend's kept frame: the backend moves it, together
+	// with the display. Where it is not (yet), or the display is gone, the
+	// move is made here, as the window would have made it.
+	bool moved = false;
+	if (_OnCallingThread(window, false, [&](DisplayBackend& backend) {
+			moved = backend.ScrollFrame(window, frame, rect, dx, dy);
+		}) != Direct::Queue) {
+		if (!moved)
+			frame.ScrollRect(rect, dx, dy);
+		return nullptr;
+	}
+	// Behind the window's queued requests the move comes later: the window
+	// must not draw what came into view before it, or the move would carry
+	// that off. A request the stopping server never runs leaves the frame
+	// unmoved, which nobody sees any more.
+	auto handoff = std::make_shared<PresentHandoff>();
+	auto guard = std::make_shared<DropGuard>(handoff);
+	FrameBuffer* pixels = &frame;
+	if (!_EnqueueFor(window, [this, window, pixels, rect, dx, dy, guard] {
+			guard->handoff->Take([&] {
+				if (fBackendLost || !fBackend->ScrollFrame(window, *pixels, rect, dx, dy))
+					pixels->ScrollRect(rect, dx, dy);
+			});
+		})) {
+		frame.ScrollRect(rect, dx, dy);
+		return nullptr;
+	}
+	return handoff;
+}
+
+
+void
+DisplayServer::AwaitFrameRead(WindowId window, const FrameBuffer& frame)
+{
+	if ((fCapabilities & kKeepsLastFrame) == 0 || !frame.IsShared() || IsServerThread())
+		return;
+	std::lock_guard<std::mutex> backendLock(fBackendLock);
+	if (fBackendLost || fBackendClosed)
+		return;
+	fBackend->AwaitFrameRead(window, frame);
+	if (fBackend->InputQueued())
+		_WakeIfSleeping();
+}
+
+
 void
 DisplayServer::_BlitPending(WindowId window)
 {
@@ -150,15 +234,6 @@ DisplayServer::_PresentToBackend(WindowId window, const FrameBuffer& frame,
 			return nullptr;
 		found->second->state.framesPresented++;
 	}
-	// Dropped with the last copy of the request, run or not: a request the
-	// stopping server never runs lets the window on.
-	struct DropGuard {
-		explicit DropGuard(std::shared_ptr<PresentHandoff> handoff) : handoff(std::move(handoff)) {}
-		DropGuard(const DropGuard&) = delete;
-		DropGuard& operator=(const DropGuard&) = delete;
-		~DropGuard() { handoff->Drop(); }
-		std::shared_ptr<PresentHandoff> handoff;
-	};
 	auto handoff = std::make_shared<PresentHandoff>();
 	auto guard = std::make_shared<DropGuard>(handoff);
 	const FrameBuffer* pixels = &frame;

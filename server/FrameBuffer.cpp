@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace kserver {
 
@@ -18,10 +19,49 @@ FrameBuffer::FrameBuffer(const FrameBuffer& other)
 	fPixels = _Allocate(static_cast<size_t>(other.fWidth) * other.fHeight, 0);
 	if (fPixels == nullptr)
 		return;
+	fData = fPixels.get();
 	fWidth = other.fWidth;
 	fHeight = other.fHeight;
-	std::memcpy(fPixels.get(), other.fPixels.get(),
-		sizeof(uint32_t) * static_cast<size_t>(fWidth) * fHeight);
+	std::memcpy(fData, other.fData, sizeof(uint32_t) * static_cast<size_t>(fWidth) * fHeight);
+}
+
+
+FrameBuffer::FrameBuffer(FrameBuffer&& other) noexcept
+	:
+	fWidth(std::exchange(other.fWidth, 0)),
+	fHeight(std::exchange(other.fHeight, 0)),
+	fData(std::exchange(other.fData, nullptr)),
+	fPixels(std::move(other.fPixels)),
+	fShared(std::move(other.fShared))
+{
+}
+
+
+FrameBuffer&
+FrameBuffer::operator=(FrameBuffer&& other) noexcept
+{
+	if (this != &other) {
+		fWidth = std::exchange(other.fWidth, 0);
+		fHeight = std::exchange(other.fHeight, 0);
+		fData = std::exchange(other.fData, nullptr);
+		fPixels = std::move(other.fPixels);
+		fShared = std::move(other.fShared);
+	}
+	return *this;
+}
+
+
+FrameBuffer
+FrameBuffer::Over(std::shared_ptr<SharedPixels> pixels, int32_t width, int32_t height)
+{
+	FrameBuffer frame;
+	if (pixels == nullptr || pixels->Data() == nullptr || width <= 0 || height <= 0)
+		return frame;
+	frame.fData = pixels->Data();
+	frame.fShared = std::move(pixels);
+	frame.fWidth = width;
+	frame.fHeight = height;
+	return frame;
 }
 
 
@@ -74,6 +114,8 @@ FrameBuffer::Resize(int32_t width, int32_t height, uint32_t fill)
 			sizeof(uint32_t) * keepWidth);
 	}
 	fPixels = std::move(pixels);
+	fData = fPixels.get();
+	fShared.reset();
 	fWidth = width;
 	fHeight = height;
 	return true;
@@ -81,9 +123,27 @@ FrameBuffer::Resize(int32_t width, int32_t height, uint32_t fill)
 
 
 void
+FrameBuffer::ResizeInto(FrameBuffer&& other, uint32_t fill)
+{
+	int32_t keepWidth = std::min(other.fWidth, fWidth);
+	int32_t keepHeight = std::min(other.fHeight, fHeight);
+	for (int32_t y = 0; y < keepHeight; y++)
+		std::memcpy(other.Row(y), Row(y), sizeof(uint32_t) * keepWidth);
+	// The rest is black already, and left untouched costs no memory.
+	if (fill != 0) {
+		other.Fill(IntRect{keepWidth, 0, other.fWidth, keepHeight}, fill);
+		other.Fill(IntRect{0, keepHeight, other.fWidth, other.fHeight}, fill);
+	}
+	*this = std::move(other);
+}
+
+
+void
 FrameBuffer::_MakeEmpty()
 {
 	fPixels.reset();
+	fShared.reset();
+	fData = nullptr;
 	fWidth = 0;
 	fHeight = 0;
 }

@@ -61,7 +61,16 @@ BView::_ScrollPixels(BPoint from, BPoint to)
 		return false;
 
 	canvas.AwaitPresented();
-	canvas.frame.ScrollRect(area, dx, dy);
+	kserver::WindowServer& server = kserver::WindowServer::Default();
+	if (canvas.frame.IsShared()) {
+		// The server moves the frame with the display's pixels.
+		canvas.presented = server.ScrollFrame(fWindow->fServerWindow, canvas.frame, area, dx,
+			dy);
+		canvas.mayBeRead = true;
+	} else {
+		canvas.frame.ScrollRect(area, dx, dy);
+		server.ScrollRect(fWindow->fServerWindow, area, dx, dy);
+	}
 	// What was invalid, or drawn and not yet presented, travels with its
 	// pixels; the server's copy lacks the latter, so both places get it.
 	auto follow = [&area, dx, dy](kserver::ClipRegion& region, bool keepOld) {
@@ -76,7 +85,6 @@ BView::_ScrollPixels(BPoint from, BPoint to)
 	};
 	follow(canvas.updateRegion, false);
 	follow(canvas.drawn, true);
-	kserver::WindowServer::Default().ScrollRect(fWindow->fServerWindow, area, dx, dy);
 
 	kserver::ClipRegion exposed(area);
 	exposed.Exclude(area.Offset(dx, dy));

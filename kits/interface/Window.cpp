@@ -169,6 +169,12 @@ BWindow::_Init(BRect frame, const char* title, window_type type, window_look loo
 		windowParams.traits |= kserver::kAvoidFocus;
 	fLink = std::make_unique<BPrivate::WindowServerLink>(this);
 	fServerWindow = server.CreateWindow(windowParams, fLink.get());
+	fCanvas->window = fServerWindow;
+	// Black as the frame it replaces, and as untouched.
+	kserver::FrameBuffer shared = server.SharedFrame(fCanvas->frame.Width(),
+		fCanvas->frame.Height());
+	if (!shared.IsEmpty())
+		fCanvas->frame = std::move(shared);
 
 	BApplication::AddWindow(this, this);
 }
@@ -430,7 +436,7 @@ BWindow::_ApplyFrame(BRect frame)
 	fFrame = frame;
 	kserver::WindowServer& server = kserver::WindowServer::Default();
 	fCanvas->AwaitPresented();
-	fCanvas->frame.Resize(server.FrameBufferLength(frame.Width() + 1, true),
+	fCanvas->ResizeFrame(server.FrameBufferLength(frame.Width() + 1, true),
 		server.FrameBufferLength(frame.Height() + 1, false), kWhite);
 	fCanvas->painterView = nullptr;
 	_GeometryChanged();
@@ -449,7 +455,7 @@ BWindow::_Rescale()
 		return;
 	fCanvas->scale = scale;
 	fCanvas->AwaitPresented();
-	fCanvas->frame.Resize(server.FrameBufferLength(fFrame.Width() + 1, true),
+	fCanvas->ResizeFrame(server.FrameBufferLength(fFrame.Width() + 1, true),
 		server.FrameBufferLength(fFrame.Height() + 1, false), kWhite);
 	fCanvas->painter = std::make_unique<kserver::Painter>(fCanvas->frame, scale);
 	fCanvas->painterView = nullptr;

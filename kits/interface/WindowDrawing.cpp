@@ -60,6 +60,8 @@ BWindow::_DrawUpdate()
 		return;
 	canvas.currentUpdate = canvas.updateRegion.Intersection(canvas.frame.Bounds());
 	canvas.updateRegion.MakeEmpty();
+	// The server thread answers exposes from a shared frame meanwhile.
+	canvas.mayBeRead = canvas.frame.IsShared();
 	canvas.AwaitPresented();
 	fInUpdate = true;
 	canvas.painterView = nullptr;
@@ -100,6 +102,7 @@ BWindow::_Present() const
 			canvas.presented = server.PresentLater(fServerWindow, canvas.frame, canvas.drawn);
 			canvas.painterView = nullptr;
 		}
+		canvas.mayBeRead = canvas.frame.IsShared();
 		canvas.drawn.MakeEmpty();
 	}
 	auto* self = const_cast<BWindow*>(this);

@@ -96,6 +96,22 @@ public:
 	virtual void ScrollRect(WindowId window, const IntRect& rect, int32_t dx,
 		int32_t dy) = 0;
 
+	// A frame of that size in device pixels (black) that the display shows
+	// straight from, so that presents of it copy nothing; empty where it
+	// cannot be had (the window then keeps a frame of its own). Such a frame
+	// is scrolled with ScrollFrame, and before the window changes it,
+	// AwaitFrameRead; a frame taken over from it stays shared.
+	virtual FrameBuffer SharedFrame(int32_t width, int32_t height) = 0;
+	// ScrollRect for a frame from SharedFrame: the server moves frame's
+	// pixels together with the display's (the caller must not). Non-null:
+	// the move is queued, and the caller leaves frame alone until the
+	// handoff's Wait returns.
+	virtual std::shared_ptr<PresentHandoff> ScrollFrame(WindowId window, FrameBuffer& frame,
+		const IntRect& rect, int32_t dx, int32_t dy) = 0;
+	// For a frame from SharedFrame: returns once the display has read what
+	// was sent of it to be shown so far, before the caller changes it.
+	virtual void AwaitFrameRead(WindowId window, const FrameBuffer& frame) = 0;
+
 	// Waits until the server thread has handled every request and event
 	// queued before the call (BWindow::Sync).
 	virtual status_t Sync(bigtime_t timeout = 5000000) = 0;

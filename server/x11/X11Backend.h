@@ -42,6 +42,7 @@
 #include <X11/extensions/XShm.h>
 
 #include "../DisplayBackend.h"
+#include "X11SharedFrame.h"
 
 namespace kserver {
 
@@ -82,6 +83,10 @@ public:
 	void HandOverStartup(const std::string& startupId) override;
 	void Blit(WindowId window, const FrameBuffer& frame, const ClipRegion& area) override;
 	void ScrollRect(WindowId window, const IntRect& rect, int32_t dx, int32_t dy) override;
+	FrameBuffer SharedFrame(int32_t width, int32_t height) override;
+	bool ScrollFrame(WindowId window, FrameBuffer& frame, const IntRect& rect, int32_t dx,
+		int32_t dy) override;
+	void AwaitFrameRead(WindowId window, const FrameBuffer& frame) override;
 	status_t ReadBack(WindowId window, FrameBuffer* frame) override;
 
 	ClipboardAccess Clipboard(ClipboardSelection selection) override;
@@ -127,6 +132,9 @@ private:
 		// since tells.
 		XShmSegmentInfo shm = {};
 		XImage* shmImage = nullptr;
+		// Set when the image is the window's own frame (SharedFrame): then
+		// shm is unused, and shmImage is sharedFrame's.
+		std::shared_ptr<X11SharedFrame> sharedFrame;
 		bool shmBusy = false;
 		unsigned long shmLastPut = 0;
 		// Scrolls the X server may not have handled when an expose it
@@ -183,6 +191,11 @@ private:
 	// Pixels.
 	bool _ProbeShm();
 	bool _AttachShm(XWin& win, int32_t width, int32_t height);
+	// An image over a new segment the X server has attached, or null;
+	// packed: only with rows of width * 4 bytes.
+	XImage* _MakeShmImage(XShmSegmentInfo* shm, int32_t width, int32_t height, bool packed);
+	// frame's pixels as an image of this connection's, or null.
+	X11SharedFrame* _SharedFrameOf(const FrameBuffer& frame) const;
 	void _PutShm(XWin& win, const IntRect& rect);
 	// Returns once the X server no longer reads the window's image.
 	void _WaitForShm(XWin& win);
@@ -201,6 +214,9 @@ private:
 	GC fQuietCopyGC = nullptr;	// no graphics exposures
 	Atoms fAtoms = {};
 	bool fShmAvailable = false;
+	// Windows' frames no longer held, to detach from the X server.
+	std::shared_ptr<X11SharedFrame::Released> fReleased
+		= std::make_shared<X11SharedFrame::Released>();
 	bool fHasWindowManager = false;
 	bool fLost = false;
 	bool fLostReported = false;

@@ -7,6 +7,8 @@
 
 #include <X11/Xutil.h>
 
+#include "X11SharedFrame.h"
+
 namespace kserver {
 
 namespace {
@@ -32,49 +34,83 @@ bool
 X11Backend::_AttachShm(XWin& win, int32_t width, int32_t height)
 {
 	_DetachShm(win);
+	win.shmImage = _MakeShmImage(&win.shm, width, height, false);
+	return win.shmImage != nullptr;
+}
+
+
+XImage*
+X11Backend::_MakeShmImage(XShmSegmentInfo* shm, int32_t width, int32_t height, bool packed)
+{
 	XImage* image = XShmCreateImage(fDisplay, fVisual, static_cast<unsigned>(fDepth), ZPixmap,
-		nullptr, &win.shm, static_cast<unsigned>(width), static_cast<unsigned>(height));
+		nullptr, shm, static_cast<unsigned>(width), static_cast<unsigned>(height));
 	if (image == nullptr)
-		return false;
-	if (image->bits_per_pixel != 32) {
+		return nullptr;
+	if (image->bits_per_pixel != 32
+		|| (packed && image->bytes_per_line != static_cast<int>(width) * 4)) {
 		XDestroyImage(image);
-		return false;
+		return nullptr;
 	}
 	size_t size = static_cast<size_t>(image->bytes_per_line) * image->height;
-	win.shm.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-	if (win.shm.shmid < 0) {
+	shm->shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+	if (shm->shmid < 0) {
 		XDestroyImage(image);
-		return false;
+		*shm = {};
+		return nullptr;
 	}
-	win.shm.shmaddr = image->data = static_cast<char*>(shmat(win.shm.shmid, nullptr, 0));
-	if (win.shm.shmaddr == reinterpret_cast<char*>(-1)) {
-		shmctl(win.shm.shmid, IPC_RMID, nullptr);
+	shm->shmaddr = image->data = static_cast<char*>(shmat(shm->shmid, nullptr, 0));
+	if (shm->shmaddr == reinterpret_cast<char*>(-1)) {
+		shmctl(shm->shmid, IPC_RMID, nullptr);
 		image->data = nullptr;
 		XDestroyImage(image);
-		return false;
+		*shm = {};
+		return nullptr;
 	}
-	win.shm.readOnly = False;
+	shm->readOnly = False;
 	// Attaching fails on remote displays: trap the error and fall back.
 	sLastErrorCode = 0;
-	Bool attached = XShmAttach(fDisplay, &win.shm);
+	Bool attached = XShmAttach(fDisplay, shm);
 	XSync(fDisplay, False);
 	// Marked for removal now; it lives until both sides detach.
-	shmctl(win.shm.shmid, IPC_RMID, nullptr);
+	shmctl(shm->shmid, IPC_RMID, nullptr);
 	if (!attached || sLastErrorCode != 0) {
-		shmdt(win.shm.shmaddr);
+		shmdt(shm->shmaddr);
 		image->data = nullptr;
 		XDestroyImage(image);
-		win.shm = {};
-		return false;
+		*shm = {};
+		return nullptr;
 	}
-	win.shmImage = image;
-	return true;
+	return image;
+}
+
+
+FrameBuffer
+X11Backend::SharedFrame(int32_t width, int32_t height)
+{
+	if (!fShmAvailable || fLost || fDisplay == nullptr || width <= 0 || height <= 0)
+		return FrameBuffer();
+	fReleased->DetachAll(fDisplay);
+	// Packed rows, as the window's frame has them; else the window keeps a
+	// frame of its own and its presents are copied.
+	XShmSegmentInfo shm = {};
+	XImage* image = _MakeShmImage(&shm, width, height, true);
+	if (image == nullptr)
+		return FrameBuffer();
+	return FrameBuffer::Over(std::make_shared<X11SharedFrame>(fDisplay, image, shm, fReleased),
+		width, height);
 }
 
 
 void
 X11Backend::_DetachShm(XWin& win)
 {
+	if (win.sharedFrame != nullptr) {
+		// The window's frame: detached when its last holder lets go.
+		win.sharedFrame.reset();
+		win.shmImage = nullptr;
+		win.shmBusy = false;
+		return;
+	}
 	if (win.shmImage == nullptr)
 		return;
 	XShmDetach(fDisplay, &win.shm);
@@ -124,19 +160,31 @@ X11Backend::Blit(WindowId id, const FrameBuffer& frame, const ClipRegion& area)
 		}
 		return;
 	}
-	if (win->shmImage == nullptr || win->shmImage->width != frame.Width()
-		|| win->shmImage->height != frame.Height()) {
-		if (!_AttachShm(*win, frame.Width(), frame.Height()))
-			return;
-		visible = ClipRegion(frame.Bounds());
-	}
-	_WaitForShm(*win);
-	auto* pixels = reinterpret_cast<uint8_t*>(win->shmImage->data);
-	int32_t stride = win->shmImage->bytes_per_line;
-	for (const IntRect& rect : visible.Rects()) {
-		for (int32_t y = rect.top; y < rect.bottom; y++) {
-			std::memcpy(pixels + size_t(y) * stride + size_t(rect.left) * 4,
-				frame.Row(y) + rect.left, size_t(rect.Width()) * 4);
+	fReleased->DetachAll(fDisplay);
+	if (X11SharedFrame* shared = _SharedFrameOf(frame)) {
+		// The window drew into the image itself: nothing to copy. Its
+		// first present shows all of it, which then is the kept frame.
+		if (win->sharedFrame.get() != shared) {
+			_DetachShm(*win);
+			win->sharedFrame = std::static_pointer_cast<X11SharedFrame>(frame.Shared());
+			win->shmImage = shared->Image();
+			visible = ClipRegion(frame.Bounds());
+		}
+	} else {
+		if (win->sharedFrame != nullptr || win->shmImage == nullptr
+			|| win->shmImage->width != frame.Width() || win->shmImage->height != frame.Height()) {
+			if (!_AttachShm(*win, frame.Width(), frame.Height()))
+				return;
+			visible = ClipRegion(frame.Bounds());
+		}
+		_WaitForShm(*win);
+		auto* pixels = reinterpret_cast<uint8_t*>(win->shmImage->data);
+		int32_t stride = win->shmImage->bytes_per_line;
+		for (const IntRect& rect : visible.Rects()) {
+			for (int32_t y = rect.top; y < rect.bottom; y++) {
+				std::memcpy(pixels + size_t(y) * stride + size_t(rect.left) * 4,
+					frame.Row(y) + rect.left, size_t(rect.Width()) * 4);
+			}
 		}
 	}
 	if (win->mapped) {
@@ -184,6 +232,39 @@ X11Backend::ScrollRect(WindowId id, const IntRect& rect, int32_t dx, int32_t dy)
 			static_cast<unsigned>(target.Width()), static_cast<unsigned>(target.Height()),
 			target.left, target.top);
 	}
+}
+
+
+bool
+X11Backend::ScrollFrame(WindowId id, FrameBuffer& frame, const IntRect& rect, int32_t dx,
+	int32_t dy)
+{
+	// The move in the image and the copy on the display go together under
+	// the lock: an expose answered from the image between the two would
+	// show moved pixels where the copy then moves them once more.
+	XWin* win = _Find(id);
+	bool moves = win != nullptr && !fLost && win->sharedFrame != nullptr
+		&& win->sharedFrame.get() == _SharedFrameOf(frame);
+	ScrollRect(id, rect, dx, dy);
+	return moves;
+}
+
+
+void
+X11Backend::AwaitFrameRead(WindowId id, const FrameBuffer& frame)
+{
+	XWin* win = _Find(id);
+	if (win != nullptr && !fLost && win->sharedFrame != nullptr
+		&& win->sharedFrame.get() == _SharedFrameOf(frame))
+		_WaitForShm(*win);
+}
+
+
+X11SharedFrame*
+X11Backend::_SharedFrameOf(const FrameBuffer& frame) const
+{
+	auto* shared = dynamic_cast<X11SharedFrame*>(frame.Shared().get());
+	return shared != nullptr && shared->Connection() == fDisplay ? shared : nullptr;
 }
 
 

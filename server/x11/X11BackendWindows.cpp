@@ -101,6 +101,7 @@ X11Backend::DestroyWindow(WindowId id)
 		if (held)
 			_HandBackGrab(*win);
 		_DetachShm(*win);
+		fReleased->DetachAll(fDisplay);
 		XDestroyWindow(fDisplay, win->window);
 	}
 	if (fFocused == win->window)

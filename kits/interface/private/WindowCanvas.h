@@ -15,7 +15,11 @@ struct BWindow::Canvas {
 	explicit Canvas(float scale) : scale(scale) {}
 
 	float scale;
+	// The window's own memory, or memory the display shows straight from
+	// (shared: then the server scrolls it, and the display may still be
+	// reading what was sent of it).
 	kserver::FrameBuffer frame;
+	kserver::WindowId window = 0;
 	std::unique_ptr<kserver::Painter> painter;
 	// Invalidated, not drawn yet.
 	kserver::ClipRegion updateRegion;
@@ -23,9 +27,14 @@ struct BWindow::Canvas {
 	kserver::ClipRegion currentUpdate;
 	// Drawn, not yet given to the display server.
 	kserver::ClipRegion drawn;
-	// The last present, which the server thread may still be copying from
-	// frame: nothing changes frame before AwaitPresented.
+	// The last present or scroll, which the server thread may still be
+	// copying from or moving in frame: nothing changes frame before
+	// AwaitPresented.
 	std::shared_ptr<kserver::PresentHandoff> presented;
+	// A shared frame may have been put on the display since the last
+	// AwaitPresented (by the window, or by the server thread answering an
+	// expose): the display reads it later, on its own.
+	bool mayBeRead = false;
 
 	void AwaitPresented()
 	{
@@ -33,6 +42,26 @@ struct BWindow::Canvas {
 			presented->Wait();
 			presented.reset();
 		}
+		// A put the display reads after this shows what the window draws
+		// meanwhile, half drawn, only until the window presents it, which
+		// covers every pixel it changed.
+		if (mayBeRead) {
+			mayBeRead = false;
+			kserver::WindowServer::Default().AwaitFrameRead(window, frame);
+		}
+	}
+
+	// Into memory the display shows straight from where the server has it.
+	void ResizeFrame(int32_t width, int32_t height, uint32_t fill)
+	{
+		if (width == frame.Width() && height == frame.Height())
+			return;
+		kserver::FrameBuffer shared = kserver::WindowServer::Default().SharedFrame(width,
+			height);
+		if (!shared.IsEmpty())
+			frame.ResizeInto(std::move(shared), fill);
+		else
+			frame.Resize(width, height, fill);
 	}
 
 	// Which view the painter is set up for, and as of when.
