@@ -60,14 +60,15 @@ BView::_ScrollPixels(BPoint from, BPoint to)
 		|| _CoveredAbove(visible))
 		return false;
 
-	canvas.AwaitPresented();
 	kserver::WindowServer& server = kserver::WindowServer::Default();
 	if (canvas.frame.IsShared()) {
 		// The server moves the frame with the display's pixels.
+		canvas.AwaitTaken();
 		canvas.presented = server.ScrollFrame(fWindow->fServerWindow, canvas.frame, area, dx,
 			dy);
 		canvas.mayBeRead = true;
 	} else {
+		canvas.AwaitPresented();
 		canvas.frame.ScrollRect(area, dx, dy);
 		server.ScrollRect(fWindow->fServerWindow, area, dx, dy);
 	}

@@ -38,16 +38,23 @@ struct BWindow::Canvas {
 
 	void AwaitPresented()
 	{
-		if (presented) {
-			presented->Wait();
-			presented.reset();
-		}
+		AwaitTaken();
 		// A put the display reads after this shows what the window draws
 		// meanwhile, half drawn, only until the window presents it, which
 		// covers every pixel it changed.
 		if (mayBeRead) {
 			mayBeRead = false;
 			kserver::WindowServer::Default().AwaitFrameRead(window, frame);
+		}
+	}
+
+	// The handoff alone: before a scroll of a shared frame, which the
+	// server makes once the display has read the frame.
+	void AwaitTaken()
+	{
+		if (presented) {
+			presented->Wait();
+			presented.reset();
 		}
 	}
 
