@@ -15,6 +15,7 @@
 
 #include "WindowCanvas.h"
 #include "WindowThread.h"
+#include "WindowQueueWaiter.h"
 #include "WindowServerLink.h"
 
 // The display server speaks the kit's values.
@@ -169,6 +170,8 @@ BWindow::_Init(BRect frame, const char* title, window_type type, window_look loo
 		windowParams.traits |= kserver::kAvoidFocus;
 	fLink = std::make_unique<BPrivate::WindowServerLink>(this);
 	fServerWindow = server.CreateWindow(windowParams, fLink.get());
+	if (std::unique_ptr<kserver::InputWaiter> waiter = server.MakeInputWaiter())
+		MessageQueue()->SetWaiter(std::make_unique<BPrivate::WindowQueueWaiter>(std::move(waiter)));
 
 	BApplication::AddWindow(this, this);
 }

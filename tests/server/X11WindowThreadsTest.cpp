@@ -1,0 +1,253 @@
+// The display server's core on a real X server, without the kits: windows
+// presenting and scrolling on threads of their own, straight into the X11
+// backend, from the moment they are made; and a window's thread sleeping on
+// the connection, taking the pointer input that wakes it.
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <DisplayServer.h>
+
+#include <gtest/gtest.h>
+
+#include "Watchdog.h"
+#include "XvfbServer.h"
+
+using namespace kserver;
+
+namespace {
+
+kestrine_test::XvfbServer* sX = nullptr;
+
+
+class X11WindowThreadsTest : public testing::Test {
+protected:
+	static void SetUpTestSuite()
+	{
+		if (!kestrine_test::HaveXTools())
+			return;
+		sX = new kestrine_test::XvfbServer;
+		if (sX->Start() != B_OK) {
+			delete sX;
+			sX = nullptr;
+			return;
+		}
+		setenv("DISPLAY", sX->Display().c_str(), 1);
+		DisplayServer::SelectBackend(BackendChoice::X11);
+	}
+
+	static void TearDownTestSuite()
+	{
+		if (sX == nullptr)
+			return;
+		// Off the X server before it goes, which it would take for a lost
+		// connection.
+		DisplayServer::Default().Shutdown();
+		delete sX;
+		sX = nullptr;
+	}
+
+	void SetUp() override
+	{
+		if (sX == nullptr)
+			GTEST_SKIP() << "Xvfb missing";
+		if ((Server().Capabilities() & kKeepsLastFrame) == 0)
+			GTEST_SKIP() << "no shared memory with the X server";
+	}
+
+	static DisplayServer& Server() { return DisplayServer::Default(); }
+
+	kestrine_test::Watchdog fWatchdog{std::chrono::seconds(60)};
+};
+
+}	// namespace
+
+
+TEST_F(X11WindowThreadsTest, FramesPresentedAndScrolledFromTheFirstMomentOnManyThreadsAreKept)
+{
+	// Each window's first present comes right after it is made, before the
+	// server thread has made its X window: it must wait behind that, not be
+	// lost. Then each scrolls and presents the strip that came into view,
+	// all threads at once.
+	constexpr int kThreads = 4;
+	constexpr int kWindowsEach = 16;
+	constexpr int32_t kWidth = 64;
+	constexpr int32_t kHeight = 48;
+	struct Made {
+		WindowId id = 0;
+		FrameBuffer frame;
+	};
+	std::vector<std::vector<Made>> made(kThreads);
+	std::vector<std::thread> threads;
+	for (int t = 0; t < kThreads; t++) {
+		threads.emplace_back([&, t] {
+			for (int i = 0; i < kWindowsEach; i++) {
+				Made window;
+				WindowParams params;
+				params.frame = UnitRect{float(i * 8), float(t * 60), float(i * 8 + kWidth - 1),
+					float(t * 60 + kHeight - 1)};
+				params.title = "present";
+				window.id = Server().CreateWindow(params, nullptr);
+				window.frame = FrameBuffer(kWidth, kHeight, PackColor(uint8_t(t * 60),
+					uint8_t(i * 15), 200));
+				for (int32_t y = 0; y < kHeight; y += 6)
+					window.frame.Fill(IntRect{0, y, kWidth, y + 2}, PackColor(0, 0, uint8_t(y)));
+				ClipRegion all(window.frame.Bounds());
+				std::shared_ptr<PresentHandoff> handoff = Server().PresentLater(window.id,
+					window.frame, all);
+				Server().Show(window.id);
+				if (handoff)
+					handoff->Wait();
+				for (int step = 1; step <= 3; step++) {
+					IntRect area = window.frame.Bounds();
+					window.frame.ScrollRect(area, 0, -5);
+					Server().ScrollRect(window.id, area, 0, -5);
+					IntRect strip{0, kHeight - 5, kWidth, kHeight};
+					window.frame.Fill(strip, PackColor(uint8_t(step * 80), 0, uint8_t(i)));
+					Server().Present(window.id, window.frame, ClipRegion(strip));
+				}
+				made[t].push_back(std::move(window));
+			}
+		});
+	}
+	for (std::thread& thread : threads)
+		thread.join();
+	ASSERT_EQ(Server().Sync(), B_OK);
+
+	int wrong = 0;
+	for (const std::vector<Made>& windows : made) {
+		for (const Made& window : windows) {
+			FrameBuffer kept;
+			ASSERT_EQ(Server().ReadPixels(window.id, &kept), B_OK) << window.id;
+			int64_t different = 0;
+			for (int32_t y = 0; y < kHeight; y++) {
+				for (int32_t x = 0; x < kWidth; x++)
+					different += kept.PixelAt(x, y) != window.frame.PixelAt(x, y);
+			}
+			wrong += different != 0;
+			Server().DestroyWindow(window.id);
+		}
+	}
+	EXPECT_EQ(wrong, 0);
+}
+
+
+namespace {
+
+// What a window is told, and on which thread.
+class Recorder : public WindowClient {
+public:
+	struct Seen {
+		EventType type;
+		std::thread::id thread;
+	};
+
+	void DisplayEventArrived(const DisplayEvent& event) override
+	{
+		if (event.type == EventType::MouseMoved || event.type == EventType::MouseExited)
+			return;
+		std::lock_guard<std::mutex> lock(fLock);
+		fSeen.push_back(Seen{event.type, std::this_thread::get_id()});
+		fChanged.notify_all();
+	}
+
+	// The events seen so far, once count have come (bounded).
+	std::vector<Seen> WaitFor(size_t count)
+	{
+		std::unique_lock<std::mutex> lock(fLock);
+		fChanged.wait_for(lock, std::chrono::seconds(10), [&] { return fSeen.size() >= count; });
+		return fSeen;
+	}
+
+	void Clear()
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fSeen.clear();
+	}
+
+private:
+	std::mutex fLock;
+	std::condition_variable fChanged;
+	std::vector<Seen> fSeen;
+};
+
+}	// namespace
+
+
+TEST_F(X11WindowThreadsTest, InputReachesAWindowInOrderWhetherItsThreadSleepsOnTheDisplayOrIsBusy)
+{
+	Recorder recorder;
+	WindowParams params;
+	params.frame = UnitRect{200, 200, 359, 299};
+	params.title = "input";
+	WindowId window = Server().CreateWindow(params, &recorder);
+	Server().Present(window, FrameBuffer(160, 100, PackColor(90, 90, 90)),
+		ClipRegion(IntRect{0, 0, 160, 100}));
+	Server().Show(window);
+	auto click = [] {
+		return sX->Run("xdotool mousemove 260 250 click 1") == 0;
+	};
+	// Nothing sleeps on the display but the server thread: it hands the
+	// input out. Clicked until the window, once mapped, has one.
+	bool clicked = false;
+	for (int i = 0; i < 100 && !clicked; i++) {
+		ASSERT_TRUE(click());
+		ASSERT_EQ(Server().Sync(), B_OK);
+		std::vector<Recorder::Seen> seen = recorder.WaitFor(0);
+		clicked = std::any_of(seen.begin(), seen.end(),
+			[](const Recorder::Seen& one) { return one.type == EventType::MouseDown; });
+	}
+	ASSERT_TRUE(clicked);
+	ASSERT_EQ(recorder.WaitFor(2).size(), 2u);
+
+	// A window's thread sleeps on the display: the pointer input that
+	// wakes it is handed out on it; a key between two buttons is left to
+	// the server thread, and nothing overtakes it.
+	std::unique_ptr<InputWaiter> waiter = Server().MakeInputWaiter();
+	ASSERT_NE(waiter, nullptr);
+	std::atomic<bool> stop{false};
+	std::thread sleeper([&] {
+		while (!stop)
+			waiter->Wait();
+	});
+	std::thread::id sleeperId = sleeper.get_id();
+	bool onSleeper = false;
+	for (int i = 0; i < 50 && !onSleeper; i++) {
+		recorder.Clear();
+		ASSERT_TRUE(click());
+		std::vector<Recorder::Seen> seen = recorder.WaitFor(2);
+		ASSERT_EQ(seen.size(), 2u);
+		onSleeper = seen[0].thread == sleeperId;
+	}
+	EXPECT_TRUE(onSleeper);
+	recorder.Clear();
+	ASSERT_EQ(sX->Run("xdotool mousedown 1 key a mouseup 1"), 0);
+	std::vector<Recorder::Seen> seen = recorder.WaitFor(4);
+	ASSERT_EQ(seen.size(), 4u);
+	EXPECT_EQ(seen[0].type, EventType::MouseDown);
+	EXPECT_EQ(seen[1].type, EventType::KeyDown);
+	EXPECT_EQ(seen[2].type, EventType::KeyUp);
+	EXPECT_EQ(seen[3].type, EventType::MouseUp);
+	EXPECT_NE(seen[1].thread, sleeperId);
+
+	// The window's thread is busy (not sleeping) from now on: the server
+	// thread watches the display again and hands the input out.
+	stop = true;
+	waiter->Notify();
+	sleeper.join();
+	recorder.Clear();
+	ASSERT_TRUE(click());
+	seen = recorder.WaitFor(2);
+	ASSERT_EQ(seen.size(), 2u);
+	EXPECT_EQ(seen[0].type, EventType::MouseDown);
+	EXPECT_NE(seen[0].thread, sleeperId);
+	waiter.reset();
+	Server().DestroyWindow(window);
+}
