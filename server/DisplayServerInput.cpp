@@ -95,7 +95,8 @@ DisplayServer::_WatchConnectionLast()
 	// windows'. Input that came meanwhile is found when it is added.
 	if (fConnectionFd < 0)
 		fConnectionFd = fBackend->PollDescriptor();
-	epoll_ctl(fEpollFd, EPOLL_CTL_DEL, fConnectionFd, nullptr);
+	if (fConnectionWatched)
+		epoll_ctl(fEpollFd, EPOLL_CTL_DEL, fConnectionFd, nullptr);
 	fConnectionWatched = WatchConnection(fEpollFd, fConnectionFd);
 }
 

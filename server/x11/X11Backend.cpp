@@ -198,7 +198,9 @@ X11Backend::Send()
 {
 	if (fDisplay == nullptr || fLost || fLostReported || NextRequest(fDisplay) == fFlushedBefore)
 		return;
-	// XFlush reads what has arrived into Xlib's queue too (InputQueued).
+	// XFlush reads what has arrived into Xlib's queue too (InputQueued),
+	// also what XCB read itself while it waited to write, which neither
+	// the descriptor nor Xlib's queue would show otherwise.
 	XFlush(fDisplay);
 	fFlushedBefore = NextRequest(fDisplay);
 }
