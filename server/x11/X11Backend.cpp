@@ -352,16 +352,16 @@ X11Backend::DispatchInput()
 	if (fDisplay == nullptr || fLost || fLostReported)
 		return InputDispatch::Lost;
 	XEventsQueued(fDisplay, QueuedAfterReading);
-	// Pointer buttons and motion only, and only up to the first other
-	// event, so that the server thread sees the rest in order: their
-	// handling reads and changes nothing but the window's table entry and
-	// what _Deliver keeps, all under the backend lock.
+	// Buttons, motion and keys only, and only up to the first other event,
+	// so that the server thread sees the rest in order: their handling
+	// reads and changes nothing but the window's entry, the keyboard's
+	// state and what _Deliver keeps, all under the backend lock.
 	while (!fLost && XEventsQueued(fDisplay, QueuedAlready) > 0) {
 		XEvent event;
 		XPeekEvent(fDisplay, &event);
-		bool pointer = event.type == ButtonPress || event.type == ButtonRelease
-			|| event.type == MotionNotify;
-		XWin* win = pointer ? _Find(event.xany.window) : nullptr;
+		bool input = event.type == ButtonPress || event.type == ButtonRelease
+			|| event.type == MotionNotify || event.type == KeyPress || event.type == KeyRelease;
+		XWin* win = input ? _Find(event.xany.window) : nullptr;
 		if (win == nullptr)
 			return InputDispatch::Rest;
 		XNextEvent(fDisplay, &event);

@@ -207,9 +207,9 @@ TEST_F(X11WindowThreadsTest, InputReachesAWindowInOrderWhetherItsThreadSleepsOnT
 	ASSERT_TRUE(clicked);
 	ASSERT_EQ(recorder.WaitFor(2).size(), 2u);
 
-	// A window's thread sleeps on the display: the pointer input that
-	// wakes it is handed out on it; a key between two buttons is left to
-	// the server thread, and nothing overtakes it.
+	// A window's thread sleeps on the display: the input that wakes it is
+	// handed out on it; what else comes between (the window moved) is left
+	// to the server thread, and nothing overtakes it.
 	std::unique_ptr<InputWaiter> waiter = Server().MakeInputWaiter();
 	ASSERT_NE(waiter, nullptr);
 	std::atomic<bool> stop{false};
@@ -228,14 +228,16 @@ TEST_F(X11WindowThreadsTest, InputReachesAWindowInOrderWhetherItsThreadSleepsOnT
 	}
 	EXPECT_TRUE(onSleeper);
 	recorder.Clear();
-	ASSERT_EQ(sX->Run("xdotool mousedown 1 key a mouseup 1"), 0);
-	std::vector<Recorder::Seen> seen = recorder.WaitFor(4);
-	ASSERT_EQ(seen.size(), 4u);
-	EXPECT_EQ(seen[0].type, EventType::MouseDown);
-	EXPECT_EQ(seen[1].type, EventType::KeyDown);
-	EXPECT_EQ(seen[2].type, EventType::KeyUp);
-	EXPECT_EQ(seen[3].type, EventType::MouseUp);
-	EXPECT_NE(seen[1].thread, sleeperId);
+	ASSERT_EQ(sX->Run("xdotool key a mousedown 1 search --name '^input$' windowmove %1 210 210 "
+		"mouseup 1"), 0);
+	std::vector<Recorder::Seen> seen = recorder.WaitFor(5);
+	ASSERT_EQ(seen.size(), 5u);
+	std::vector<EventType> order;
+	for (const Recorder::Seen& one : seen)
+		order.push_back(one.type);
+	EXPECT_EQ(order, (std::vector<EventType>{EventType::KeyDown, EventType::KeyUp,
+		EventType::MouseDown, EventType::Moved, EventType::MouseUp}));
+	EXPECT_NE(seen[3].thread, sleeperId);
 
 	// The window's thread is busy (not sleeping) from now on: the server
 	// thread watches the display again and hands the input out.
