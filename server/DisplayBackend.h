@@ -7,8 +7,10 @@
 // Thread contract: the core calls one member at a time (it holds its
 // backend lock for each), all on the server thread but Blit, ScrollRect,
 // Send and InputQueued: with kKeepsLastFrame a window's thread calls
-// those for its own window. A backend calls its BackendEvents only from
-// the server thread, and never from those four.
+// those, ScrollFrame and AwaitFrameRead for its own window, and
+// SharedFrame; and DispatchInput, called by any window's thread. A
+// backend calls its BackendEvents from the server thread, and from
+// DispatchInput, never from the others.
 
 #include <cstdint>
 #include <string>
@@ -32,6 +34,8 @@ enum BackendCapability : uint32_t {
 	// window's own pixels, so the core presents synchronously and keeps no
 	// copy of its own.
 	kKeepsLastFrame = 0x8,
+	// DispatchInput may run on any thread (under the backend lock).
+	kInputOnAnyThread = 0x10,
 };
 
 // Takes files dropped onto the program's windows by other programs; each
@@ -58,6 +62,8 @@ public:
 	// The desktop's scale changed: Scale() says the new one.
 	virtual void ScaleChanged() {}
 };
+
+enum class InputDispatch { Done, Rest, Lost };
 
 class DisplayBackend {
 public:
@@ -88,6 +94,12 @@ public:
 	// tells of (by Send, or a Blit or ScrollRect that had to wait for the
 	// display): the server thread must be woken to handle it.
 	virtual bool InputQueued() const { return false; }
+	// With kInputOnAnyThread, on a window's thread woken by the descriptor:
+	// reads what has arrived and handles the input (pointer and keys) at
+	// the head of what is queued, as the server thread would. Rest: anything else is
+	// left for the server thread, which must be woken; Lost: the
+	// connection is, and the descriptor no longer worth watching.
+	virtual InputDispatch DispatchInput() { return InputDispatch::Rest; }
 
 	// Frames are device pixels of the content area on the screen.
 	virtual status_t CreateWindow(WindowId window, const WindowParams& windowParams,

@@ -1,9 +1,10 @@
 #include "DisplayServer.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <utility>
@@ -101,6 +102,17 @@ DisplayServer::_Start(BackendChoice choice)
 	fScreen = fBackend->ScreenFrame();
 
 	fWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+	fEpollFd = epoll_create1(EPOLL_CLOEXEC);
+	epoll_event wake{};
+	wake.events = EPOLLIN;
+	wake.data.u64 = 0;
+	if (fWakeFd < 0 || fEpollFd < 0 || epoll_ctl(fEpollFd, EPOLL_CTL_ADD, fWakeFd, &wake) != 0) {
+		// Nothing could wake the thread.
+		std::fprintf(stderr, "kestrine: cannot make the display server's wake-up descriptors\n");
+		std::exit(EXIT_FAILURE);
+	}
+	if (fBackend->PollDescriptor() >= 0)
+		_WatchConnectionLast();
 	fThread = std::thread([this] { _Run(); });
 	fThreadId = fThread.get_id();
 }
@@ -133,6 +145,9 @@ DisplayServer::Shutdown()
 		if (fWakeFd >= 0)
 			close(fWakeFd);
 		fWakeFd = -1;
+		if (fEpollFd >= 0)
+			close(fEpollFd);
+		fEpollFd = -1;
 	}
 	fQueueDone.notify_all();
 }
@@ -259,18 +274,15 @@ void
 DisplayServer::_Run()
 {
 	std::vector<std::function<void()>> requests;
-	bool readable = true;
-	// Let go of only while the thread sleeps: then window threads present.
+	// Let go of only while the thread sleeps: then window threads present
+	// and take input.
 	std::unique_lock<std::mutex> backendLock(fBackendLock);
 	for (;;) {
-		if (!fBackendLost) {
-			// Otherwise the flush that ended the last pass read all there
-			// was, and only deadlines' calls may have queued events since.
-			if (readable)
-				fBackend->DispatchPending();
-			else
-				fBackend->DispatchQueued();
-		}
+		// Read even when woken for a request alone: input a window's thread
+		// was woken for and has not read yet is handled before a Sync's
+		// request returns.
+		if (!fBackendLost)
+			fBackend->DispatchPending();
 		uint64_t taken;
 		{
 			std::lock_guard<std::mutex> lock(fQueueLock);
@@ -296,24 +308,23 @@ DisplayServer::_Run()
 		fQueueDone.notify_all();
 		{
 			std::lock_guard<std::mutex> lock(fQueueLock);
-			if (fUrgent || fQuit) {
-				readable = false;
+			if (fUrgent || fQuit)
 				continue;
-			}
 			fSleeping = true;
 		}
-		if (!_Sleep(&readable, backendLock))
+		if (!_Sleep(backendLock))
 			break;
 	}
 }
 
 
 bool
-DisplayServer::_Sleep(bool* readable, std::unique_lock<std::mutex>& backendLock)
+DisplayServer::_Sleep(std::unique_lock<std::mutex>& backendLock)
 {
-	pollfd fds[2] = {{fWakeFd, POLLIN, 0}, {-1, POLLIN, 0}};
-	if (!fBackendLost)
-		fds[1].fd = fBackend->PollDescriptor();
+	if (fBackendLost && fConnectionWatched) {
+		epoll_ctl(fEpollFd, EPOLL_CTL_DEL, fConnectionFd, nullptr);
+		fConnectionWatched = false;
+	}
 	bigtime_t deadline = fBackendLost ? B_INFINITE_TIMEOUT : fBackend->NextDeadline();
 	for (DeadlineSource* source : fDeadlineSources)
 		deadline = std::min(deadline, source->NextDeadline());
@@ -326,22 +337,26 @@ DisplayServer::_Sleep(bool* readable, std::unique_lock<std::mutex>& backendLock)
 	// before drained them, so the socket alone tells of new ones. A window
 	// thread that reads some while it presents wakes the thread.
 	backendLock.unlock();
-	int polled = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout);
+	epoll_event events[2];
+	int count = epoll_wait(fEpollFd, events, 2, timeout);
 	{
 		std::lock_guard<std::mutex> lock(fQueueLock);
 		fSleeping = false;
 	}
 	backendLock.lock();
-	if (polled < 0 && errno != EINTR)
+	if (count < 0 && errno != EINTR)
 		return false;
-	*readable = polled > 0 && fds[1].fd >= 0 && (fds[1].revents & POLLIN) != 0;
-	_CheckDeadlines();
-	if (fds[0].revents & POLLIN) {
-		uint64_t count;
-		(void)!read(fWakeFd, &count, sizeof(count));
+	bool hangUp = false;
+	for (int i = 0; i < count; i++) {
+		if (events[i].data.u64 == 0) {
+			uint64_t value;
+			(void)!read(fWakeFd, &value, sizeof(value));
+		} else if ((events[i].events & (EPOLLERR | EPOLLHUP)) != 0
+			&& (events[i].events & EPOLLIN) == 0)
+			hangUp = true;
 	}
-	if (fds[1].fd >= 0 && (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0
-		&& (fds[1].revents & POLLIN) == 0) {
+	_CheckDeadlines();
+	if (hangUp && !fBackendLost) {
 		// Let the backend find out itself first (it tells its services);
 		// if it does not, the connection is gone all the same.
 		fBackend->DispatchPending();

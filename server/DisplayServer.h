@@ -145,6 +145,11 @@ public:
 	// Waits until the server thread has handled every request and event
 	// queued before the call.
 	status_t Sync(bigtime_t timeout = 5000000) override;
+	// With a backend that hands input out on any thread (kInputOnAnyThread):
+	// the window's thread sleeps on the display connection too, and reads
+	// and hands out input (buttons, motion, keys) itself when it is the one
+	// woken.
+	std::unique_ptr<InputWaiter> MakeInputWaiter() override;
 	status_t ReadPixels(WindowId window, FrameBuffer* pixels) const;
 	status_t GetWindowState(WindowId window, WindowState* state) const override;
 	// Windows in stacking order, bottom first.
@@ -160,6 +165,7 @@ public:
 
 private:
 	struct Entry;
+	class Waiter;
 
 	DisplayServer();
 	~DisplayServer() override;
@@ -167,10 +173,16 @@ private:
 	void _Start(BackendChoice choice);
 	void _Run();
 	// Sleeps until a request, an event or a deadline, letting go of the
-	// backend lock meanwhile; false when the thread must stop. *readable:
-	// the display's descriptor has input.
-	bool _Sleep(bool* readable, std::unique_lock<std::mutex>& backendLock);
+	// backend lock meanwhile; false when the thread must stop.
+	bool _Sleep(std::unique_lock<std::mutex>& backendLock);
 	void _CheckDeadlines();
+	// On a window's thread: sleeps in waiter, then reads what the display
+	// sent, if anything, and hands out the input at its head.
+	void _WaitForInput(Waiter& waiter);
+	// Puts the server thread's watch of the display connection behind the
+	// windows' ones, so that input wakes an idle window's thread first.
+	void _WatchConnectionLast();
+	void _StopWatching(Waiter& waiter);
 	// wake false: the caller's next request wakes the thread (it must make
 	// one soon, as ScrollRect's caller presents what came into view).
 	bool _Enqueue(std::function<void()> request, bool wake = true);
@@ -253,6 +265,17 @@ private:
 	// A request that must not wait for another is queued.
 	bool fUrgent = false;
 	int fWakeFd = -1;
+	// What the server thread sleeps on: fWakeFd, and the display's
+	// descriptor (exclusive: input wakes one sleeper, a window's thread
+	// before this one; see Waiter).
+	int fEpollFd = -1;
+	// Under fBackendLock: the display's descriptor, kept after a loss to
+	// take the watches off it.
+	int fConnectionFd = -1;
+	// The server thread watches the connection only while no window's
+	// thread sleeps on it (Waiter).
+	bool fConnectionWatched = false;
+	int32_t fIdleWaiters = 0;
 	std::thread fThread;
 	std::thread::id fThreadId;
 };

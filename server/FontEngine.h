@@ -114,6 +114,12 @@ private:
 	std::vector<uint32_t> fCodePoints;
 	std::vector<ShapedGlyph> fShaped;
 	std::vector<AsciiShaper::Glyph> fGlyphs;
+	// Runs of one face in the text being shaped, reused under the lock.
+	struct Segment {
+		size_t start;
+		int32_t face;
+	};
+	std::vector<Segment> fSegments;
 };
 
 }	// namespace kserver

@@ -202,11 +202,8 @@ FontEngine::_ShapeInto(SizedFont& sized, const uint32_t* text, size_t length,
 	bool rightToLeft, std::vector<ShapedGlyph>& shaped)
 {
 	Font& font = *fFonts[sized.font];
-	struct Segment {
-		size_t start;
-		int32_t face;
-	};
-	std::vector<Segment> segments;
+	std::vector<Segment>& segments = fSegments;
+	segments.clear();
 	for (size_t i = 0; i < length; i++) {
 		int32_t face;
 		if (!segments.empty() && ContinuesCluster(text[i])
@@ -243,7 +240,16 @@ FontEngine::_ShapeInto(SizedFont& sized, const uint32_t* text, size_t length,
 					stop - start, glyphs);
 			}
 		}
-		double scale = face.color && face.strike64 > 0 ? double(sized.size64) / face.strike64 : 1;
+		shaped.reserve(shaped.size() + glyphs.size());
+		if (!face.color || face.strike64 <= 0) {
+			// Outline faces are shaped at the size asked for: nothing to scale.
+			for (const AsciiShaper::Glyph& glyph : glyphs) {
+				shaped.push_back(ShapedGlyph{_Glyph(sized, segments[index].face, glyph.index),
+					glyph.xOffset64, glyph.yOffset64, glyph.advance64});
+			}
+			continue;
+		}
+		double scale = double(sized.size64) / face.strike64;
 		for (const AsciiShaper::Glyph& glyph : glyphs) {
 			shaped.push_back(ShapedGlyph{_Glyph(sized, segments[index].face, glyph.index),
 				static_cast<int32_t>(std::lround(glyph.xOffset64 * scale)),

@@ -14,6 +14,7 @@ BMessageQueue::AddMessage(std::unique_ptr<BMessage> message, int32 token,
 {
 	if (message == nullptr)
 		return B_BAD_VALUE;
+	Waiter* waiter;
 	{
 		std::lock_guard<std::mutex> guard(fMutex);
 		if (fClosed)
@@ -23,12 +24,13 @@ BMessageQueue::AddMessage(std::unique_ptr<BMessage> message, int32 token,
 			fEntries.push_front(std::move(entry));
 		else
 			fEntries.push_back(std::move(entry));
+		waiter = _ToNotify();
 	}
 	// After the unlock, so that the woken looper does not block at once on
 	// the mutex still held here. The looper may take the message, quit and
 	// be deleted meanwhile: every poster holds the queue's port, which
 	// keeps the queue alive until this returns.
-	fChanged.notify_one();
+	_Notify(waiter);
 	return B_OK;
 }
 
@@ -37,9 +39,17 @@ std::unique_ptr<BMessage>
 BMessageQueue::NextMessage(int32* token)
 {
 	std::unique_lock<std::mutex> guard(fMutex);
-	fChanged.wait(guard, [this] {
-		return !fEntries.empty() || fWakePending || fClosed;
-	});
+	auto ready = [this] { return !fEntries.empty() || fWakePending || fClosed; };
+	if (fWaiter == nullptr)
+		fChanged.wait(guard, ready);
+	while (!ready()) {
+		fInWaiter = true;
+		fWaiterThread = std::this_thread::get_id();
+		guard.unlock();
+		fWaiter->Wait();
+		guard.lock();
+		fInWaiter = false;
+	}
 	if (fClosed || fEntries.empty()) {
 		fWakePending = false;
 		return nullptr;
@@ -54,12 +64,43 @@ BMessageQueue::NextMessage(int32* token)
 void
 BMessageQueue::Wake()
 {
+	Waiter* waiter;
 	{
 		std::lock_guard<std::mutex> guard(fMutex);
 		fWakePending = true;
+		waiter = _ToNotify();
 	}
 	// After the unlock, as in AddMessage.
-	fChanged.notify_one();
+	_Notify(waiter);
+}
+
+
+void
+BMessageQueue::SetWaiter(std::unique_ptr<Waiter> waiter)
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	fWaiter = std::move(waiter);
+}
+
+
+BMessageQueue::Waiter*
+BMessageQueue::_ToNotify() const
+{
+	// What the waiting thread queues for itself while it hands out input
+	// in Wait is seen when Wait returns.
+	if (fInWaiter && fWaiterThread != std::this_thread::get_id())
+		return fWaiter.get();
+	return nullptr;
+}
+
+
+void
+BMessageQueue::_Notify(Waiter* waiter)
+{
+	if (waiter != nullptr)
+		waiter->Notify();
+	else
+		fChanged.notify_one();
 }
 
 
@@ -67,12 +108,16 @@ void
 BMessageQueue::Close()
 {
 	std::deque<Entry> dropped;
+	Waiter* waiter;
 	{
 		std::lock_guard<std::mutex> guard(fMutex);
 		fClosed = true;
 		dropped.swap(fEntries);
 		fChanged.notify_all();
+		waiter = _ToNotify();
 	}
+	if (waiter != nullptr)
+		waiter->Notify();
 	// The messages are deleted here, outside the mutex.
 }
 

@@ -7,12 +7,14 @@
 // takes messages and looks at queued ones (FindMessage), so a pointer
 // FindMessage returns stays good until that thread takes the message.
 // Once closed, adding fails with B_BAD_PORT_ID and what was queued is
-// deleted.
+// deleted. With a Waiter the looper sleeps in it instead of on the
+// queue's own condition (a window's thread on the display connection).
 
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include <SupportDefs.h>
 
@@ -21,6 +23,16 @@ class BMessage;
 class BMessageQueue {
 public:
 	enum class Position { Back, Front };
+
+	class Waiter {
+	public:
+		virtual ~Waiter() = default;
+		// On the looper's thread with the queue unlocked, while it is
+		// empty; may return early.
+		virtual void Wait() = 0;
+		// From any thread but the waiting one, after the queue changed.
+		virtual void Notify() = 0;
+	};
 
 	BMessageQueue();
 	~BMessageQueue();
@@ -40,6 +52,8 @@ public:
 	std::unique_ptr<BMessage> NextMessage(int32* token);
 	void Wake();
 	void Close();
+	// Before the looper first takes a message; kept until the queue goes.
+	void SetWaiter(std::unique_ptr<Waiter> waiter);
 	bool IsClosed() const;
 
 	int32 CountMessages() const;
@@ -53,8 +67,16 @@ private:
 		int32 token;
 	};
 
+	// What to wake after a change (outside the mutex).
+	Waiter* _ToNotify() const;
+	void _Notify(Waiter* waiter);
+
 	mutable std::mutex fMutex;
 	std::condition_variable fChanged;
+	std::unique_ptr<Waiter> fWaiter;
+	// The looper's thread is in fWaiter->Wait().
+	bool fInWaiter = false;
+	std::thread::id fWaiterThread;
 	std::deque<Entry> fEntries;
 	bool fWakePending = false;
 	bool fClosed = false;

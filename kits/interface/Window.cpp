@@ -15,6 +15,7 @@
 
 #include "WindowCanvas.h"
 #include "WindowThread.h"
+#include "WindowQueueWaiter.h"
 #include "WindowServerLink.h"
 
 // The display server speaks the kit's values.
@@ -175,6 +176,8 @@ BWindow::_Init(BRect frame, const char* title, window_type type, window_look loo
 		fCanvas->frame.Height());
 	if (!shared.IsEmpty())
 		fCanvas->frame = std::move(shared);
+	if (std::unique_ptr<kserver::InputWaiter> waiter = server.MakeInputWaiter())
+		MessageQueue()->SetWaiter(std::make_unique<BPrivate::WindowQueueWaiter>(std::move(waiter)));
 
 	BApplication::AddWindow(this, this);
 }

@@ -18,6 +18,7 @@
 #include <SupportDefs.h>
 
 #include "ClipRegion.h"
+#include "InputWaiter.h"
 #include "DisplayEvent.h"
 #include "FrameBuffer.h"
 #include "Geometry.h"
@@ -115,6 +116,11 @@ public:
 	// Waits until the server thread has handled every request and event
 	// queued before the call (BWindow::Sync).
 	virtual status_t Sync(bigtime_t timeout = 5000000) = 0;
+
+	// For a window's thread to sleep on: null when the display
+	// cannot hand input to the windows' threads (the queue then waits its
+	// own way).
+	virtual std::unique_ptr<InputWaiter> MakeInputWaiter() { return nullptr; }
 
 	virtual PointerState Pointer() const = 0;
 	virtual status_t GetWindowState(WindowId window, WindowState* state) const = 0;

@@ -157,7 +157,7 @@ X11Backend::Close()
 uint32_t
 X11Backend::Capabilities() const
 {
-	return uint32_t(kShowsWindows)
+	return uint32_t(kShowsWindows) | uint32_t(kInputOnAnyThread)
 		| (fShmAvailable ? uint32_t(kSharedMemoryBlits) | uint32_t(kKeepsLastFrame) : 0u)
 		| (fHasWindowManager ? uint32_t(kWindowManager) : 0u);
 }
@@ -198,7 +198,9 @@ X11Backend::Send()
 {
 	if (fDisplay == nullptr || fLost || fLostReported || NextRequest(fDisplay) == fFlushedBefore)
 		return;
-	// XFlush reads what has arrived into Xlib's queue too (InputQueued).
+	// XFlush reads what has arrived into Xlib's queue too (InputQueued),
+	// also what XCB read itself while it waited to write, which neither
+	// the descriptor nor Xlib's queue would show otherwise.
 	XFlush(fDisplay);
 	fFlushedBefore = NextRequest(fDisplay);
 }
@@ -341,6 +343,33 @@ X11Backend::DispatchQueued()
 	if (fDisplay == nullptr || fLostReported)
 		return;
 	_DispatchQueued();
+}
+
+
+InputDispatch
+X11Backend::DispatchInput()
+{
+	if (fDisplay == nullptr || fLost || fLostReported)
+		return InputDispatch::Lost;
+	XEventsQueued(fDisplay, QueuedAfterReading);
+	// Buttons, motion and keys only, and only up to the first other event,
+	// so that the server thread sees the rest in order: their handling
+	// reads and changes nothing but the window's entry, the keyboard's
+	// state and what _Deliver keeps, all under the backend lock.
+	while (!fLost && XEventsQueued(fDisplay, QueuedAlready) > 0) {
+		XEvent event;
+		XPeekEvent(fDisplay, &event);
+		bool input = event.type == ButtonPress || event.type == ButtonRelease
+			|| event.type == MotionNotify || event.type == KeyPress || event.type == KeyRelease;
+		XWin* win = input ? _Find(event.xany.window) : nullptr;
+		if (win == nullptr)
+			return InputDispatch::Rest;
+		XNextEvent(fDisplay, &event);
+		_HandleForWindow(*win, event);
+	}
+	if (fLost)
+		return InputDispatch::Lost;
+	return fBrokenGrabs.empty() ? InputDispatch::Done : InputDispatch::Rest;
 }
 
 

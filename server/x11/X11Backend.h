@@ -69,6 +69,7 @@ public:
 	void Flush() override;
 	void Send() override;
 	bool InputQueued() const override;
+	InputDispatch DispatchInput() override;
 
 	status_t CreateWindow(WindowId window, const WindowParams& windowParams,
 		const IntRect& frame) override;

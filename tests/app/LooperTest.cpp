@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -404,3 +405,79 @@ TEST(LooperTest, CurrentMessageCanBeDetachedAndKept)
 	QuitLooper(looper);
 }
 
+
+
+namespace {
+
+// Sleeps on a descriptor, as a window's thread does on the display; its
+// first sleeps each hand out one message of its own instead, as input read
+// off the display inside the sleep is.
+class DescriptorWaiter : public BMessageQueue::Waiter {
+public:
+	DescriptorWaiter(BLooper* looper, int32 own)
+		: fLooper(looper), fOwn(own), fFd(eventfd(0, EFD_CLOEXEC)) {}
+	~DescriptorWaiter() override { close(fFd); }
+
+	void Wait() override
+	{
+		if (fNext < fOwn) {
+			BMessage message = Indexed(9, fNext++);
+			fLooper->PostMessage(&message);
+			return;
+		}
+		uint64_t count;
+		(void)!read(fFd, &count, sizeof(count));
+	}
+
+	void Notify() override
+	{
+		uint64_t one = 1;
+		(void)!write(fFd, &one, sizeof(one));
+	}
+
+private:
+	BLooper* fLooper;
+	const int32 fOwn;
+	int32 fNext = 0;
+	const int fFd;
+};
+
+}	// namespace
+
+
+TEST(LooperTest, AQueueSleepingInAWaiterTakesWhatAnyThreadAndTheSleepItselfPost)
+{
+	Watchdog watchdog;
+	EventLog log;
+	auto looper = new TestLooper(&log);
+	const int32 kOwn = 50;
+	looper->MessageQueue()->SetWaiter(std::make_unique<DescriptorWaiter>(looper, kOwn));
+	looper->Run();
+	const int32 kSenders = 4;
+	const int32 kEach = 500;
+	std::vector<std::thread> senders;
+	for (int32 sender = 0; sender < kSenders; sender++) {
+		senders.emplace_back([looper, sender] {
+			for (int32 i = 0; i < kEach; i++) {
+				BMessage message = Indexed(sender, i);
+				looper->PostMessage(&message);
+			}
+		});
+	}
+	for (std::thread& sender : senders)
+		sender.join();
+	ASSERT_TRUE(log.WaitFor(size_t(kSenders * kEach + kOwn)));
+
+	std::vector<int32> next(10, 0);
+	for (const std::string& event : log.Events()) {
+		int32 sender = std::stoi(event.substr(0, event.find(':')));
+		int32 index = std::stoi(event.substr(event.find(':') + 1));
+		EXPECT_EQ(index, next[sender]) << "sender " << sender;
+		next[sender] = index + 1;
+	}
+	for (int32 sender = 0; sender < kSenders; sender++)
+		EXPECT_EQ(next[sender], kEach);
+	EXPECT_EQ(next[9], kOwn);
+	// Quitting wakes the sleep too.
+	QuitLooper(looper);
+}

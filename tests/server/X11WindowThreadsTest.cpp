@@ -1,9 +1,17 @@
 // The display server's core on a real X server, without the kits: windows
 // presenting and scrolling on threads of their own, straight into the X11
-// backend, from the moment they are made.
+// backend, from the moment they are made, in frames of their own or in the
+// X server's shared images; and a window's thread sleeping on the
+// connection, taking the pointer input that wakes it.
 
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -21,7 +29,7 @@ namespace {
 kestrine_test::XvfbServer* sX = nullptr;
 
 
-class X11PresentTest : public testing::Test {
+class X11WindowThreadsTest : public testing::Test {
 protected:
 	static void SetUpTestSuite()
 	{
@@ -64,7 +72,7 @@ protected:
 }	// namespace
 
 
-TEST_F(X11PresentTest, FramesPresentedAndScrolledFromTheFirstMomentOnManyThreadsAreKept)
+TEST_F(X11WindowThreadsTest, FramesPresentedAndScrolledFromTheFirstMomentOnManyThreadsAreKept)
 {
 	// Each window's first present comes right after it is made, before the
 	// server thread has made its X window: it must wait behind that, not be
@@ -133,7 +141,49 @@ TEST_F(X11PresentTest, FramesPresentedAndScrolledFromTheFirstMomentOnManyThreads
 }
 
 
-TEST_F(X11PresentTest, SharedFramesScrolledAndResizedOnManyThreadsKeepTheirPixels)
+namespace {
+
+// What a window is told, and on which thread.
+class Recorder : public WindowClient {
+public:
+	struct Seen {
+		EventType type;
+		std::thread::id thread;
+	};
+
+	void DisplayEventArrived(const DisplayEvent& event) override
+	{
+		if (event.type == EventType::MouseMoved || event.type == EventType::MouseExited)
+			return;
+		std::lock_guard<std::mutex> lock(fLock);
+		fSeen.push_back(Seen{event.type, std::this_thread::get_id()});
+		fChanged.notify_all();
+	}
+
+	// The events seen so far, once count have come (bounded).
+	std::vector<Seen> WaitFor(size_t count)
+	{
+		std::unique_lock<std::mutex> lock(fLock);
+		fChanged.wait_for(lock, std::chrono::seconds(10), [&] { return fSeen.size() >= count; });
+		return fSeen;
+	}
+
+	void Clear()
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fSeen.clear();
+	}
+
+private:
+	std::mutex fLock;
+	std::condition_variable fChanged;
+	std::vector<Seen> fSeen;
+};
+
+}	// namespace
+
+
+TEST_F(X11WindowThreadsTest, SharedFramesScrolledAndResizedOnManyThreadsKeepTheirPixels)
 {
 	// Frames that are the X server's images themselves: a scroll moves them
 	// in the server (before their first present, when they are not the
@@ -239,4 +289,78 @@ TEST_F(X11PresentTest, SharedFramesScrolledAndResizedOnManyThreadsKeepTheirPixel
 	}
 	EXPECT_EQ(notShared, 0);
 	EXPECT_EQ(wrong, 0);
+}
+
+
+TEST_F(X11WindowThreadsTest, InputReachesAWindowInOrderWhetherItsThreadSleepsOnTheDisplayOrIsBusy)
+{
+	Recorder recorder;
+	WindowParams params;
+	params.frame = UnitRect{200, 200, 359, 299};
+	params.title = "input";
+	WindowId window = Server().CreateWindow(params, &recorder);
+	Server().Present(window, FrameBuffer(160, 100, PackColor(90, 90, 90)),
+		ClipRegion(IntRect{0, 0, 160, 100}));
+	Server().Show(window);
+	auto click = [] {
+		return sX->Run("xdotool mousemove 260 250 click 1") == 0;
+	};
+	// Nothing sleeps on the display but the server thread: it hands the
+	// input out. Clicked until the window, once mapped, has one.
+	bool clicked = false;
+	for (int i = 0; i < 100 && !clicked; i++) {
+		ASSERT_TRUE(click());
+		ASSERT_EQ(Server().Sync(), B_OK);
+		std::vector<Recorder::Seen> seen = recorder.WaitFor(0);
+		clicked = std::any_of(seen.begin(), seen.end(),
+			[](const Recorder::Seen& one) { return one.type == EventType::MouseDown; });
+	}
+	ASSERT_TRUE(clicked);
+	ASSERT_EQ(recorder.WaitFor(2).size(), 2u);
+
+	// A window's thread sleeps on the display: the input that wakes it is
+	// handed out on it; what else comes between (the window moved) is left
+	// to the server thread, and nothing overtakes it.
+	std::unique_ptr<InputWaiter> waiter = Server().MakeInputWaiter();
+	ASSERT_NE(waiter, nullptr);
+	std::atomic<bool> stop{false};
+	std::thread sleeper([&] {
+		while (!stop)
+			waiter->Wait();
+	});
+	std::thread::id sleeperId = sleeper.get_id();
+	bool onSleeper = false;
+	for (int i = 0; i < 50 && !onSleeper; i++) {
+		recorder.Clear();
+		ASSERT_TRUE(click());
+		std::vector<Recorder::Seen> seen = recorder.WaitFor(2);
+		ASSERT_EQ(seen.size(), 2u);
+		onSleeper = seen[0].thread == sleeperId;
+	}
+	EXPECT_TRUE(onSleeper);
+	recorder.Clear();
+	ASSERT_EQ(sX->Run("xdotool key a mousedown 1 search --name '^input$' windowmove %1 210 210 "
+		"mouseup 1"), 0);
+	std::vector<Recorder::Seen> seen = recorder.WaitFor(5);
+	ASSERT_EQ(seen.size(), 5u);
+	std::vector<EventType> order;
+	for (const Recorder::Seen& one : seen)
+		order.push_back(one.type);
+	EXPECT_EQ(order, (std::vector<EventType>{EventType::KeyDown, EventType::KeyUp,
+		EventType::MouseDown, EventType::Moved, EventType::MouseUp}));
+	EXPECT_NE(seen[3].thread, sleeperId);
+
+	// The window's thread is busy (not sleeping) from now on: the server
+	// thread watches the display again and hands the input out.
+	stop = true;
+	waiter->Notify();
+	sleeper.join();
+	recorder.Clear();
+	ASSERT_TRUE(click());
+	seen = recorder.WaitFor(2);
+	ASSERT_EQ(seen.size(), 2u);
+	EXPECT_EQ(seen[0].type, EventType::MouseDown);
+	EXPECT_NE(seen[0].thread, sleeperId);
+	waiter.reset();
+	Server().DestroyWindow(window);
 }
