@@ -13,7 +13,8 @@
 //                pointer and keyboard grabs, size limits for windows that
 //                do not resize, blits by MIT-SHM (XPutImage where shared
 //                memory is not available; the shared image is then the one
-//                copy of the last frame, for exposes and read-back), Expose,
+//                copy of the last frame, for exposes and read-back, and,
+//                made by SharedFrame, the window's frame itself), Expose,
 //                resizes and moves by the user, the close box as
 //                WM_DELETE_WINDOW, _NET_WM_PING, activation through
 //                _NET_ACTIVE_WINDOW or raise and focus, focus in and out,
