@@ -95,8 +95,8 @@ public:
 	// display): the server thread must be woken to handle it.
 	virtual bool InputQueued() const { return false; }
 	// With kInputOnAnyThread, on a window's thread woken by the descriptor:
-	// reads what has arrived and handles the input (pointer and keys) at
-	// the head of what is queued, as the server thread would. Rest: anything else is
+	// reads what has arrived and handles the pointer input at the head of
+	// what is queued, as the server thread would. Rest: anything else is
 	// left for the server thread, which must be woken; Lost: the
 	// connection is, and the descriptor no longer worth watching.
 	virtual InputDispatch DispatchInput() { return InputDispatch::Rest; }

@@ -147,8 +147,7 @@ public:
 	status_t Sync(bigtime_t timeout = 5000000) override;
 	// With a backend that hands input out on any thread (kInputOnAnyThread):
 	// the window's thread sleeps on the display connection too, and reads
-	// and hands out input (buttons, motion, keys) itself when it is the one
-	// woken.
+	// and hands out pointer input itself when it is the one woken.
 	std::unique_ptr<InputWaiter> MakeInputWaiter() override;
 	status_t ReadPixels(WindowId window, FrameBuffer* pixels) const;
 	status_t GetWindowState(WindowId window, WindowState* state) const override;

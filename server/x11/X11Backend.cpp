@@ -352,15 +352,18 @@ X11Backend::DispatchInput()
 	if (fDisplay == nullptr || fLost || fLostReported)
 		return InputDispatch::Lost;
 	XEventsQueued(fDisplay, QueuedAfterReading);
-	// Buttons, motion and keys only, and only up to the first other event,
-	// so that the server thread sees the rest in order: their handling
-	// reads and changes nothing but the window's entry, the keyboard's
-	// state and what _Deliver keeps, all under the backend lock.
+	// Pointer buttons and motion only, and only up to the first other
+	// event, so that the server thread sees the rest in order: their
+	// handling reads and changes nothing but the window's table entry and
+	// what _Deliver keeps, all under the backend lock. Keys stay with the
+	// server thread: handed out here, a key right after a change of the
+	// keyboard's mapping (a tool binding a spare key code) was translated
+	// with the mapping from before it.
 	while (!fLost && XEventsQueued(fDisplay, QueuedAlready) > 0) {
 		XEvent event;
 		XPeekEvent(fDisplay, &event);
 		bool input = event.type == ButtonPress || event.type == ButtonRelease
-			|| event.type == MotionNotify || event.type == KeyPress || event.type == KeyRelease;
+			|| event.type == MotionNotify;
 		XWin* win = input ? _Find(event.xany.window) : nullptr;
 		if (win == nullptr)
 			return InputDispatch::Rest;

@@ -318,9 +318,10 @@ TEST_F(X11WindowThreadsTest, InputReachesAWindowInOrderWhetherItsThreadSleepsOnT
 	ASSERT_TRUE(clicked);
 	ASSERT_EQ(recorder.WaitFor(2).size(), 2u);
 
-	// A window's thread sleeps on the display: the input that wakes it is
-	// handed out on it; what else comes between (the window moved) is left
-	// to the server thread, and nothing overtakes it.
+	// A window's thread sleeps on the display: the pointer input that
+	// wakes it is handed out on it; what else comes before and between
+	// (keys, the window moved) is left to the server thread, and nothing
+	// overtakes it.
 	std::unique_ptr<InputWaiter> waiter = Server().MakeInputWaiter();
 	ASSERT_NE(waiter, nullptr);
 	std::atomic<bool> stop{false};
@@ -348,6 +349,7 @@ TEST_F(X11WindowThreadsTest, InputReachesAWindowInOrderWhetherItsThreadSleepsOnT
 		order.push_back(one.type);
 	EXPECT_EQ(order, (std::vector<EventType>{EventType::KeyDown, EventType::KeyUp,
 		EventType::MouseDown, EventType::Moved, EventType::MouseUp}));
+	EXPECT_NE(seen[0].thread, sleeperId);
 	EXPECT_NE(seen[3].thread, sleeperId);
 
 	// The window's thread is busy (not sleeping) from now on: the server
