@@ -134,6 +134,39 @@ QuitLooper(BLooper* looper)
 	looper->Quit();
 }
 
+// Each sender's indexed messages, posted from a thread of its own; back
+// once all are posted.
+void
+PostFromSenders(BLooper* looper, int32 senders, int32 each)
+{
+	std::vector<std::thread> threads;
+	for (int32 sender = 0; sender < senders; sender++) {
+		threads.emplace_back([looper, sender, each] {
+			for (int32 i = 0; i < each; i++) {
+				BMessage message = Indexed(sender, i);
+				looper->PostMessage(&message);
+			}
+		});
+	}
+	for (std::thread& thread : threads)
+		thread.join();
+}
+
+// How many indexed messages of each sender (0 to 9) the log holds,
+// expecting each sender's in its order.
+std::vector<int32>
+CountInSendersOrder(EventLog& log)
+{
+	std::vector<int32> next(10, 0);
+	for (const std::string& event : log.Events()) {
+		int32 sender = std::stoi(event.substr(0, event.find(':')));
+		int32 index = std::stoi(event.substr(event.find(':') + 1));
+		EXPECT_EQ(index, next[sender]) << "sender " << sender;
+		next[sender] = index + 1;
+	}
+	return next;
+}
+
 }	// namespace
 
 
@@ -169,28 +202,12 @@ TEST(LooperTest, KeepsEachSendersOrderUnderConcurrentPosting)
 	looper->Run();
 	const int32 kSenders = 4;
 	const int32 kEach = 500;
-	std::vector<std::thread> senders;
-	for (int32 sender = 0; sender < kSenders; sender++) {
-		senders.emplace_back([looper, sender] {
-			for (int32 i = 0; i < kEach; i++) {
-				BMessage message = Indexed(sender, i);
-				looper->PostMessage(&message);
-			}
-		});
-	}
-	for (std::thread& sender : senders)
-		sender.join();
+	PostFromSenders(looper, kSenders, kEach);
 	ASSERT_TRUE(log.WaitFor(kSenders * kEach));
 
-	std::vector<int32> next(kSenders, 0);
-	for (const std::string& event : log.Events()) {
-		int32 sender = std::stoi(event.substr(0, event.find(':')));
-		int32 index = std::stoi(event.substr(event.find(':') + 1));
-		EXPECT_EQ(index, next[sender]) << "sender " << sender;
-		next[sender] = index + 1;
-	}
+	std::vector<int32> counts = CountInSendersOrder(log);
 	for (int32 sender = 0; sender < kSenders; sender++)
-		EXPECT_EQ(next[sender], kEach);
+		EXPECT_EQ(counts[sender], kEach);
 	QuitLooper(looper);
 }
 
@@ -455,29 +472,13 @@ TEST(LooperTest, AQueueSleepingInAWaiterTakesWhatAnyThreadAndTheSleepItselfPost)
 	looper->Run();
 	const int32 kSenders = 4;
 	const int32 kEach = 500;
-	std::vector<std::thread> senders;
-	for (int32 sender = 0; sender < kSenders; sender++) {
-		senders.emplace_back([looper, sender] {
-			for (int32 i = 0; i < kEach; i++) {
-				BMessage message = Indexed(sender, i);
-				looper->PostMessage(&message);
-			}
-		});
-	}
-	for (std::thread& sender : senders)
-		sender.join();
+	PostFromSenders(looper, kSenders, kEach);
 	ASSERT_TRUE(log.WaitFor(size_t(kSenders * kEach + kOwn)));
 
-	std::vector<int32> next(10, 0);
-	for (const std::string& event : log.Events()) {
-		int32 sender = std::stoi(event.substr(0, event.find(':')));
-		int32 index = std::stoi(event.substr(event.find(':') + 1));
-		EXPECT_EQ(index, next[sender]) << "sender " << sender;
-		next[sender] = index + 1;
-	}
+	std::vector<int32> counts = CountInSendersOrder(log);
 	for (int32 sender = 0; sender < kSenders; sender++)
-		EXPECT_EQ(next[sender], kEach);
-	EXPECT_EQ(next[9], kOwn);
+		EXPECT_EQ(counts[sender], kEach);
+	EXPECT_EQ(counts[9], kOwn);
 	// Quitting wakes the sleep too.
 	QuitLooper(looper);
 }
