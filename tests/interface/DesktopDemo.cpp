@@ -2,7 +2,8 @@
 // "Desk main" (a document window that does not zoom, as a node window),
 // "Desk plain" (a titled window with every action), "Desk floating" (the
 // floating look, as the windows list) and, with --alert, the alert "Desk
-// alert" asked from the main window's thread.
+// alert" asked from the main window's thread once "?" is typed there (the
+// test asks once the manager has placed the main window).
 //
 // Usage: kestrine_desktop_demo [--alert] [--alert-buttons N] [--escape]
 //   --alert-buttons: the alert's buttons, 1 to 3 (2 when not given).
@@ -46,6 +47,8 @@ public:
 			sPlain->Activate();
 			std::printf("activated\n");
 		}
+		if (sAlert && std::strcmp(bytes, "?") == 0)
+			Window()->PostMessage(kMsgAsk);
 		std::fflush(stdout);
 	}
 };
@@ -125,8 +128,6 @@ main(int argc, char** argv)
 	window->Sync();
 	std::printf("ready\n");
 	std::fflush(stdout);
-	if (sAlert)
-		window->PostMessage(kMsgAsk);
 	app.Run();
 	return 0;
 }

@@ -208,9 +208,15 @@ TEST_F(X11DesktopTest, AnAlertIsADialogOverItsWindowWithACloseBoxOnlyWhenItAnswe
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.options.back());
 		StartDemo(c.options);
+		// Asked once the manager has placed the main window: asked at the
+		// start, while the manager might still be taking the window in (or
+		// the test mapping it again), the alert was at times centred over a
+		// place the window then left.
 		std::string main = ManagedWindow("Desk main");
+		ASSERT_FALSE(main.empty());
+		ASSERT_EQ(fX.Run("xdotool windowactivate --sync " + main + " && xdotool key question"), 0);
 		std::string alert = ManagedWindow("Desk alert");
-		ASSERT_FALSE(main.empty() || alert.empty());
+		ASSERT_FALSE(alert.empty());
 
 		EXPECT_TRUE(Has(Property(alert, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_DIALOG"));
 		EXPECT_EQ(TransientFor(alert), std::strtoul(main.c_str(), nullptr, 10));
